@@ -1,0 +1,115 @@
+#include "board/verify/verifier.h"
+
+#include "board/verify/child_process.h"
+#include "board/verify/verify_game.h"
+
+#include <csignal>
+#include <sstream>
+
+namespace board {
+
+namespace {
+
+// What the child writes back: "END UPDATES SCORE", then a line per key
+// taken, then the detail.
+std::string describe(const PlayedGame& game) {
+    std::ostringstream out;
+    out << static_cast<int>(game.end) << ' ' << game.updates << ' ' << game.score << '\n';
+    for (const TakenKey& key : game.taken)
+        out << key.update << ' ' << key.code << '\n';
+    out << "detail " << game.detail;
+    return out.str();
+}
+
+bool parse(const std::string& text, PlayedGame& game) {
+    std::istringstream in(text);
+    int end = -1;
+    if (!(in >> end >> game.updates >> game.score) || end < 0 || end > static_cast<int>(GameEnd::Failed))
+        return false;
+    game.end = static_cast<GameEnd>(end);
+    std::string word;
+    while (in >> word && word != "detail") {
+        TakenKey key;
+        key.update = std::stol(word);
+        if (!(in >> key.code))
+            return false;
+        game.taken.push_back(key);
+    }
+    std::getline(in >> std::ws, game.detail);
+    return word == "detail";
+}
+
+std::string gameText(const std::vector<TakenKey>& taken) {
+    std::string text;
+    for (const TakenKey& key : taken)
+        text += std::to_string(key.update) + ' ' + std::to_string(key.code) + '\n';
+    return text;
+}
+
+Verdict judge(const PlayedGame& game, const VerifyLimits& limits) {
+    Verdict verdict;
+    verdict.updates = game.updates;
+    switch (game.end) {
+    case GameEnd::GameOver:
+        verdict.outcome = Outcome::Verified;
+        verdict.score = game.score;
+        verdict.game = gameText(game.taken);
+        return verdict;
+    case GameEnd::Escaped:
+        verdict.reason = "Escape ended the game after update " + std::to_string(game.updates) +
+                         ", before its game-over screen";
+        break;
+    case GameEnd::ScriptEnded:
+        verdict.reason = "the key script ended after update " + std::to_string(game.updates) +
+                         ", before the game-over screen";
+        break;
+    case GameEnd::UpdateLimit:
+        verdict.reason = "the game passed " + std::to_string(limits.maxUpdates) +
+                         " updates without reaching its game-over screen";
+        break;
+    case GameEnd::Failed:
+        verdict.outcome = Outcome::Failed;
+        verdict.reason = "the game could not be played: " + game.detail;
+        return verdict;
+    }
+    verdict.outcome = Outcome::Rejected;
+    return verdict;
+}
+
+} // namespace
+
+Verdict verify(const std::vector<ptc::ScriptedKey>& keys, const VerifyLimits& limits,
+               const std::function<bool()>& stillWanted) {
+    ChildLimits childLimits;
+    childLimits.cpuSeconds = limits.cpuSeconds;
+    childLimits.memoryBytes = limits.memoryBytes;
+    const ChildResult child =
+        runChild([&] { return describe(playGame(keys, limits.maxUpdates)); }, childLimits, stillWanted);
+    Verdict verdict;
+    switch (child.end) {
+    case ChildEnd::Finished: {
+        PlayedGame game;
+        if (parse(child.output, game))
+            return judge(game, limits);
+        verdict.reason = "the verifying process gave an answer that cannot be read";
+        return verdict;
+    }
+    case ChildEnd::OutOfTime:
+        verdict.outcome = Outcome::Rejected;
+        verdict.reason = "the game took longer than the time limit of " + std::to_string(limits.cpuSeconds) +
+                         " s to verify";
+        return verdict;
+    case ChildEnd::Abandoned:
+        verdict.reason = "verification was stopped";
+        return verdict;
+    case ChildEnd::Crashed:
+        verdict.reason = "the verifying process ended abnormally: " + child.detail;
+        return verdict;
+    case ChildEnd::NotStarted:
+        verdict.reason = "no process could be started to verify: " + child.detail;
+        return verdict;
+    }
+    return verdict;
+}
+
+} // namespace board
