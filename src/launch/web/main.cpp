@@ -1,8 +1,8 @@
 // The browser build's entry: the page calls these to run one game, either
 // the player's (vexlo_play, vexlo_watch) or one from a key script for the
 // replay hook (vexlo_replay). Each run starts from a fresh state, with the
-// same numbers as a new desktop run. The exports and the page's callbacks
-// are listed in display/web/page_seam.h.
+// same numbers as a new desktop run of its race. The exports and the
+// page's callbacks are listed in display/web/page_seam.h.
 #include "display/web/page_seam.h"
 #include "display/web/web.h"
 #include "game/run_game.h"
@@ -29,6 +29,8 @@ namespace page = ptc::web::page;
 
 // The replay tool's update limit.
 constexpr long MaxUpdates = 100000;
+// The longest run that is watched: the score server's limit.
+constexpr long MaxWatchedUpdates = 1000000;
 // The replay tool's status for a script it cannot read.
 constexpr int BadScript = 2;
 
@@ -37,21 +39,21 @@ std::string soundLog;
 void logSoundCall(const char* call) { soundLog += std::to_string(ptc::web::updates()) + ' ' + call + '\n'; }
 
 // Pause and mute act on the sound, as on the desktop; the sound stays
-// muted from one game to the next until M again.
-ptc::window::ComfortsSetUp windowSetUp() {
-    static bool muted = false;
+// muted from one game to the next until M again. The race is named.
+ptc::window::ComfortsSetUp windowSetUp(const replay::Race& race) {
+    const auto last = ptc::window::lastWindow();
     ptc::window::ComfortsSetUp setUp;
-    setUp.muted = muted;
+    setUp.muted = last && last->muted;
     setUp.pauseChanged = soundLayerSetPaused;
-    setUp.muteChanged = [](bool now) {
-        muted = now;
-        soundLayerSetMuted(now);
-    };
+    setUp.muteChanged = soundLayerSetMuted;
+    if (race.daily)
+        setUp.raceName = race.words();
     return setUp;
 }
 
-std::string playersScript() {
-    std::string keys;
+// The keys the player's game took, as a script of its race.
+std::string playersScript(const replay::Race& race) {
+    std::string keys = race.daily ? race.scriptLine() + '\n' : "";
     for (const replay::ScriptedKey& key : ptc::web::playersKeys())
         keys += replay::keyScriptLine(key) + '\n';
     return keys;
@@ -59,7 +61,7 @@ std::string playersScript() {
 
 // A key script as the replay tool reads it; a script it cannot read is
 // reported, and is none.
-std::optional<std::vector<replay::ScriptedKey>> readScript(const char* script) {
+std::optional<replay::KeyScript> readScript(const char* script) {
     try {
         std::istringstream in(script);
         return replay::readKeyScript(in, "keys");
@@ -73,8 +75,9 @@ std::optional<std::vector<replay::ScriptedKey>> readScript(const char* script) {
 // page with the final score; the game-over screen, which the game clears on
 // its way out, is shown again. When recording, every frame's line is kept
 // and handed to the page with the keys.
-int runLive(ptc::window::ComfortsSetUp setUp, bool recording) {
-    vexlo::resetGame();
+int runLive(ptc::window::ComfortsSetUp setUp, bool recording, const replay::Race& race) {
+    soundLayerSetMuted(setUp.muted);
+    vexlo::resetGame({.randomState = race.randomState()});
     std::string frames;
     std::optional<int> finalScore;
     ptc::web::playLive(std::move(setUp), [&](long n, const std::uint32_t* shown) {
@@ -89,42 +92,68 @@ int runLive(ptc::window::ComfortsSetUp setUp, bool recording) {
     const int status = vexlo::runGame();
     if (finalScore)
         ptc::web::showStandingPicture();
-    const std::string keys = playersScript();
+    const std::string keys = playersScript(race);
     if (recording)
         page::recordDone(frames.c_str(), keys.c_str());
     page::gameEnded(status, finalScore.has_value(), finalScore.value_or(0), keys.c_str());
     return status;
 }
 
+// A watched run played once unseen and silent first: its total and its
+// crash (window/watch_speed.h).
+ptc::window::WatchPlan planWatch(const replay::KeyScript& script) {
+    ptc::window::WatchPlan plan;
+    replay::RunScript run;
+    run.keys = script.keys;
+    run.maxUpdates = MaxWatchedUpdates;
+    run.onUpdate = [&plan](long n, const std::uint32_t*) { plan.updated(n, vexlo::gameOverOnScreen()); };
+    ptc::web::playScripted(std::move(run), true);
+    soundLayerSetMuted(true);
+    vexlo::resetGame({.randomState = script.race.randomState()});
+    vexlo::runGame();
+    return plan;
+}
+
 } // namespace
 
-// One game with the player's keys.
-extern "C" EMSCRIPTEN_KEEPALIVE int vexlo_play(int recording) { return runLive(windowSetUp(), recording != 0); }
+// One game with the player's keys, of the race named ("classic" or "daily
+// YYYY-MM-DD"; anything else is the classic race).
+extern "C" EMSCRIPTEN_KEEPALIVE int vexlo_play(int recording, const char* raceName) {
+    const replay::Race race = replay::raceNamed(raceName != nullptr ? raceName : "").value_or(replay::Race{});
+    return runLive(windowSetUp(race), recording != 0, race);
+}
 
-// A recorded game watched in the page, as the desktop's --watch: at the
-// game's pace with its sound, the title and game-over screens standing a
-// moment before their key; P pauses, Escape stops. The replay tool's
+// A recorded game watched in the page, as the desktop's --watch: at speed
+// 1, 2, 4 or 8 (the keys 1, 2, 4 and 8), its sound at the game's own pace,
+// the title and game-over screens standing a moment before their key; S
+// skips to the crash, P pauses, Escape stops. The page is told the speed,
+// the run's total and whether a skip can be asked for. The replay tool's
 // status for a script it cannot read.
-extern "C" EMSCRIPTEN_KEEPALIVE int vexlo_watch(const char* script, int recording) {
-    std::optional<std::vector<replay::ScriptedKey>> keys = readScript(script);
-    if (!keys)
+extern "C" EMSCRIPTEN_KEEPALIVE int vexlo_watch(const char* script, int recording, int speed) {
+    std::optional<replay::KeyScript> read = readScript(script);
+    if (!read)
         return BadScript;
-    ptc::window::ComfortsSetUp setUp = windowSetUp();
-    setUp.watched = std::move(keys);
-    return runLive(std::move(setUp), recording != 0);
+    ptc::window::ComfortsSetUp setUp = windowSetUp(read->race);
+    setUp.watchPlan = planWatch(*read);
+    setUp.watchSpeed = speed;
+    setUp.watchChanged = [](const ptc::window::WatchState& state) {
+        page::watchChanged(state.speed, state.updates, state.total, state.skipping, state.canSkip);
+    };
+    setUp.watched = std::move(read->keys);
+    return runLive(std::move(setUp), recording != 0, read->race);
 }
 
 extern "C" EMSCRIPTEN_KEEPALIVE int vexlo_replay(const char* script) {
-    std::optional<std::vector<replay::ScriptedKey>> keys = readScript(script);
-    if (!keys) {
+    std::optional<replay::KeyScript> read = readScript(script);
+    if (!read) {
         page::replayDone("", "", BadScript);
         return BadScript;
     }
     std::string frames;
     soundLog.clear();
-    vexlo::resetGame();
+    vexlo::resetGame({.randomState = read->race.randomState()});
     replay::RunScript run;
-    run.keys = std::move(*keys);
+    run.keys = std::move(read->keys);
     run.maxUpdates = MaxUpdates;
     run.onUpdate = [&frames](long n, const std::uint32_t* shown) {
         frames += replay::frameLine(n, shown);
