@@ -2,9 +2,9 @@
 // process of its own, under limits of processor time and memory.
 #pragma once
 
+#include "board/verify/child_process.h"
 #include "replay/key_script.h"
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,22 +18,22 @@ struct VerifyLimits {
 
 enum class Outcome {
     Verified,
-    Rejected, // the run's own doing; reason says what
-    Failed,   // not the run's fault (no process, no data/): try again later
+    Rejected,  // the run's own doing (its keys, or past a limit); reason says what
+    Failed,    // not the run's fault (no process, one killed from outside, no data/): try again later
+    Abandoned, // the watch's stillWanted said no (the worker is stopping or lost its claim)
 };
 
 struct Verdict {
     Outcome outcome = Outcome::Failed;
     int score = 0;
     long updates = 0;
-    std::string game;   // the keys the game took, one "UPDATE CODE" a line
-    std::string reason; // for Rejected and Failed, in words a player reads
+    std::string game;           // what the player did (verify_game.h's PlayRecord), when verified
+    std::string reason;         // for Rejected and Failed, in words a player reads
+    bool gameCannotRun = false; // Failed because the game itself would not start here (data/)
 };
 
-// Plays a key script's race in a child process and judges the game. While it waits,
-// five times a second it calls stillWanted: false ends the child at once and
-// gives Failed (the worker is stopping or lost its claim).
-Verdict verify(const replay::KeyScript& script, const VerifyLimits& limits,
-               const std::function<bool()>& stillWanted);
+// Plays a key script's race in a child process and judges the game, the
+// watch looking on (child_process.h).
+Verdict verify(const replay::KeyScript& script, const VerifyLimits& limits, const ChildWatch& watch = {});
 
 } // namespace board
