@@ -7,6 +7,19 @@ if [ "${BASH_SOURCE[0]}" = "$0" ]; then
   exit 2
 fi
 
+# The machine's own cache, outside every checkout, kept between runs:
+# compiled objects (ccache, when installed) and the libraries built for
+# Windows. VEXLO_CACHE_DIR puts it elsewhere.
+machine_cache=${VEXLO_CACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/vexlo-race}
+if command -v ccache >/dev/null && [ -z "${VEXLO_NO_CCACHE:-}" ]; then
+  # Paths inside the checkout are hashed as relative ones, so a clone in
+  # another folder (as CI's) finds the objects of the last.
+  export CCACHE_DIR=${CCACHE_DIR:-$machine_cache/ccache} CCACHE_BASEDIR=$root CCACHE_NOHASHDIR=true
+  export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-6G}
+  # CMake takes these as the launchers of a folder configured anew.
+  export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache
+fi
+
 # no_arguments USAGE ARG...: for a script that takes none. -h or --help
 # prints USAGE; any other argument is refused with it and status 2.
 no_arguments() {

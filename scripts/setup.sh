@@ -21,6 +21,8 @@ play=(
 # the benchmarks.
 rest=(
   build-essential libmp3lame-dev libpng-dev
+  # Keeps compiled objects between builds and checkouts (scripts/presets.sh).
+  ccache
   libgtest-dev libgmock-dev libbenchmark-dev
   libx11-dev xvfb xauth xdotool x11-utils xfonts-base python3
   libxfixes-dev evilwm

@@ -1,49 +1,89 @@
 #!/usr/bin/env bash
 # Sets up, builds with warnings as errors and runs the whole test suite,
 # the browser build's tests in headless Chromium and the Windows build's
-# under Wine included; then builds the tests again with AddressSanitizer
-# and UndefinedBehaviorSanitizer and runs them once more. The builds are
-# the presets "test" (into build/, or BUILD_DIR) and "sanitize" (into
-# build-sanitize/, or SANITIZE_BUILD_DIR) of CMakePresets.json;
-# CMAKE_EXTRA_ARGS goes to the first, WEB_CMAKE_ARGS to the browser build,
-# WINDOWS_CMAKE_ARGS to the Windows build (into build-windows/, or
-# WINDOWS_BUILD_DIR, which keeps the libraries it builds for Windows between
-# runs).
+# under Wine included; then runs the code that handles memory and input once
+# more under AddressSanitizer and UndefinedBehaviorSanitizer. The builds and
+# the sets of tests are the presets of CMakePresets.json: "test" (build/)
+# and "sanitize" (build-sanitize/); a developer runs one set alone with
+# `ctest --preset NAME` (docs/testing.md). CMAKE_EXTRA_ARGS goes to the first
+# build, WEB_CMAKE_ARGS to the browser build, WINDOWS_CMAKE_ARGS to the
+# Windows build (build-windows/).
+#
+# The Windows build and the sanitized build are made in the background, at
+# the lowest priority, while the tests before them run: those mostly wait
+# for browsers, servers and windows, and the processor they leave is used.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/scripts/presets.sh"
-no_arguments "usage: scripts/test.sh (no arguments; into build/ and build-sanitize/, or BUILD_DIR and SANITIZE_BUILD_DIR)" "$@"
-build=${BUILD_DIR:-$root/build}
-site=${WEB_SITE_DIR:-$root/build-web}
-windows=${WINDOWS_BUILD_DIR:-$root/build-windows}
-bash "$root/scripts/setup.sh"
-configure_preset test "$build" -DVEXLO_WEB_SITE="$site" -DVEXLO_WINDOWS_BUILD="$windows" ${CMAKE_EXTRA_ARGS:-}
+no_arguments "usage: scripts/test.sh (no arguments; into build/, build-web/, build-windows/ and build-sanitize/)" "$@"
+build=$root/build
+site=$root/build-web
+windows=$root/build-windows
+sanitized=$root/build-sanitize
+cd "$root"
+
+started=$(date +%s)
+phase_started=$started
+# phase NAME: the time the last phase took, and the next one's name.
+phase() {
+  local now
+  now=$(date +%s)
+  echo "== ($((now - phase_started)) s; $((now - started)) s in all) $1"
+  phase_started=$now
+}
+
+# What runs in the background runs in a process group of its own, ended
+# with this script however it ends.
+background=()
+stop_background() {
+  local pid
+  for pid in "${background[@]}"; do kill -- "-$pid" 2>/dev/null || true; done
+}
+trap stop_background EXIT
+# in_background LOG COMMAND...: the command at the lowest priority, its
+# output in LOG; its process id in $! and in background.
+in_background() {
+  local log=$1
+  shift
+  setsid nice -n 19 "$@" >"$log" 2>&1 </dev/null &
+  background+=("$!")
+}
+# wait_for PID LOG WHAT: shows LOG and fails when the command failed.
+wait_for() {
+  wait "$1" || { cat "$2" >&2; echo "test.sh: $3 failed" >&2; exit 1; }
+}
+
+phase "the packages"
+bash scripts/setup.sh
+bash scripts/setup-web.sh --tests
+bash scripts/setup-windows.sh --tests
+
+phase "the build (and the Windows build in the background)"
+mkdir -p "$windows"
+in_background "$windows/build.log" env WINDOWS_BUILD_DIR="$windows" \
+  WINDOWS_CMAKE_ARGS="-DVEXLO_WERROR=ON ${WINDOWS_CMAKE_ARGS:-}" bash scripts/windows.sh
+windows_build=$!
+configure_preset test "$build" ${CMAKE_EXTRA_ARGS:-}
 build_folder "$build"
 
-echo "== the browser build"
-bash "$root/scripts/setup-web.sh" --tests
-WEB_SITE_DIR=$site WEB_CMAKE_ARGS="-DVEXLO_WERROR=ON ${WEB_CMAKE_ARGS:-}" bash "$root/scripts/web.sh" --zip
-(cd "$root/tests/web" && npm ci --no-audit --no-fund --loglevel=error)
+phase "the browser build"
+WEB_SITE_DIR=$site WEB_CMAKE_ARGS="-DVEXLO_WERROR=ON ${WEB_CMAKE_ARGS:-}" bash scripts/web.sh --zip
+(cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
 
-echo "== the Windows build"
-bash "$root/scripts/setup-windows.sh" --tests
-WINDOWS_BUILD_DIR=$windows WINDOWS_CMAKE_ARGS="-DVEXLO_WERROR=ON ${WINDOWS_CMAKE_ARGS:-}" bash "$root/scripts/windows.sh"
+phase "the tests (and the sanitized build in the background)"
+mkdir -p "$sanitized"
+in_background "$sanitized/build.log" bash -c "root='$root' && source scripts/presets.sh && configure_preset sanitize '$sanitized' && build_folder '$sanitized'"
+sanitized_build=$!
+ctest --preset test-but-windows
 
-# Nothing in the tests may stop for a message box.
-export VEXLO_NO_MESSAGE_BOX=1
-# The soak runs once, in the sanitized build below.
-(cd "$build" && ctest --output-on-failure -j2 -LE soak)
+phase "the Windows tests"
+wait_for "$windows_build" "$windows/build.log" "the Windows build"
+tail -n 1 "$windows/build.log"
+ctest --preset windows
 
-echo "== the tests again, under AddressSanitizer and UndefinedBehaviorSanitizer"
-sanitized=${SANITIZE_BUILD_DIR:-$root/build-sanitize}
-configure_preset sanitize "$sanitized"
-build_folder "$sanitized"
-# A small quarantine, so that the soak measures the game's memory, not the
-# sanitizer's.
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:quarantine_size_mb=16
-export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-# The window and timing tests run once, above; so does the format check,
-# which builds nothing.
-(cd "$sanitized" && ctest --output-on-failure -j2 -LE "window|timing|format")
+phase "the tests again, under AddressSanitizer and UndefinedBehaviorSanitizer"
+wait_for "$sanitized_build" "$sanitized/build.log" "the sanitized build"
+ctest --preset sanitize
 # The soak's figures.
 grep -h "^soak:" "$sanitized/Testing/Temporary/LastTest.log" || true
+phase "done"

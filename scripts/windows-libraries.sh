@@ -1,29 +1,47 @@
 #!/usr/bin/env bash
 # Builds SDL2, SDL2_mixer and libopenmpt for Windows x64 from Debian's own
-# source packages, with only what the game uses, into CACHE/prefix (static
-# libraries, their headers and pkg-config files, and their licences), and
-# copies Debian's nlohmann-json headers there. Run by scripts/windows.sh:
+# source packages, with only what the game uses (static libraries, their
+# headers and pkg-config files, and their licences), and copies Debian's
+# nlohmann-json headers beside them. Run by scripts/windows.sh:
 #
-#   bash scripts/windows-libraries.sh CACHE
+#   bash scripts/windows-libraries.sh CACHE    # prints the folder built
 #
-# The sources are fetched into CACHE/src as scripts/web.sh fetches
-# libopenmpt; the build is kept while this script and the toolchain file
-# stay the same, and takes a few minutes when they change.
+# The build lands in CACHE/KEY/prefix, where KEY is a digest of this
+# recipe, the toolchain and the versions of the Debian packages it is made
+# from, so one machine builds it once for every checkout and every run (a
+# quarter of an hour on two cores) and again only when one of those
+# changes. A build is used only when its files still match the digests
+# written when it was made; two runs at once wait for each other.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 usage() { echo "usage: scripts/windows-libraries.sh CACHE"; }
 case ${1:-} in -h | --help) usage; exit 0 ;; esac
 [ $# -eq 1 ] && [[ $1 != -* ]] || { usage >&2; exit 2; }
 source "$root/scripts/debian-source.sh"
-cache=$1
-deps=$cache/prefix
 toolchain=$root/cmake/windows/toolchain.cmake
 jobs=$(nproc)
 
-# The recipe's own hash: a change to this script or the toolchain builds the
-# libraries again.
-recipe=$(cat "$0" "$toolchain" | sha256sum | cut -c1-16)
-if [ "$(cat "$deps/.recipe" 2>/dev/null)" != "$recipe" ]; then
+# What the libraries are made from: this recipe, the toolchain file, the
+# cross compiler and the Debian versions of the three libraries (the
+# machine's own -dev packages stand for the source packages fetched).
+key=$({
+  cat "$0" "$toolchain"
+  x86_64-w64-mingw32-g++-posix -dumpfullversion
+  dpkg-query -W -f '${Package} ${Version}\n' mingw-w64-x86-64-dev libsdl2-dev libsdl2-mixer-dev libopenmpt-dev 2>/dev/null
+  apt-cache policy libsdl2-dev libsdl2-mixer-dev libopenmpt-dev 2>/dev/null | grep Candidate
+} | sha256sum | cut -c1-16)
+mkdir -p "$1"
+cache=$(cd "$1" && pwd)/$key
+deps=$cache/prefix
+exec 9>"$cache.lock"
+flock 9
+exec 3>&1 1>&2
+
+if [ -f "$deps/files.sha256" ] && ! (cd "$deps" && sha256sum --quiet --check --strict files.sha256 >/dev/null 2>&1); then
+  echo "the libraries for Windows in $deps no longer match their digests: building them again"
+  rm -f "$deps/files.sha256"
+fi
+if [ ! -f "$deps/files.sha256" ]; then
   started=$(date +%s)
   rm -rf "$deps" "$cache/work"
   if ! ls -d "$cache/src"/libsdl2-2.*/ "$cache/src"/libsdl2-mixer-*/ "$cache/src"/libopenmpt-*/ >/dev/null 2>&1; then
@@ -103,6 +121,12 @@ PC
   mkdir -p "$deps/include" "$deps/share/cmake"
   cp -r /usr/include/nlohmann "$deps/include/"
   cp -r /usr/share/cmake/nlohmann_json "$deps/share/cmake/"
-  echo "$recipe" >"$deps/.recipe"
+  (cd "$deps" && find . -type f ! -name files.sha256 -print0 | sort -z | xargs -0 sha256sum >files.sha256)
+  rm -rf "$cache/work"
+  # Builds for recipes no longer used.
+  for old in "$(dirname "$cache")"/*/; do
+    [ "${old%/}" = "$cache" ] || rm -rf "${old%/}" "${old%/}.lock"
+  done
   echo "built the libraries for Windows in $(($(date +%s) - started)) s"
 fi
+echo "$deps" >&3

@@ -9,8 +9,8 @@
 #
 # Everything comes from Debian: the mingw-w64 cross compiler, and SDL2,
 # SDL2_mixer and libopenmpt built for Windows from Debian's own source
-# packages (scripts/windows-libraries.sh), kept in build-windows/cache/
-# between runs. The game is the preset "windows" of CMakePresets.json;
+# packages (scripts/windows-libraries.sh), once per machine, into its cache
+# folder (~/.cache/vexlo-race/windows-libraries, or VEXLO_CACHE_DIR). The game is the preset "windows" of CMakePresets.json;
 # WINDOWS_BUILD_DIR builds elsewhere than build-windows/, and
 # WINDOWS_CMAKE_ARGS is added to the configure line.
 set -euo pipefail
@@ -20,9 +20,9 @@ no_arguments "usage: scripts/windows.sh (no arguments; into build-windows/, or W
 out=${WINDOWS_BUILD_DIR:-$root/build-windows}
 
 bash "$root/scripts/setup-windows.sh"
-bash "$root/scripts/windows-libraries.sh" "$out/cache"
+deps=$(bash "$root/scripts/windows-libraries.sh" "$machine_cache/windows-libraries")
 
-configure_preset windows "$out/cmake" -DVEXLO_WINDOWS_DEPS="$out/cache/prefix" \
+configure_preset windows "$out/cmake" -DVEXLO_WINDOWS_DEPS="$deps" \
   -DVEXLO_WINDOWS_ZIP="$out/vexlo-race-windows-x64.zip" ${WINDOWS_CMAKE_ARGS:-}
 build_folder "$out/cmake"
 echo "packed $out/vexlo-race-windows-x64.zip: $(du -b "$out/vexlo-race-windows-x64.zip" | cut -f1) bytes"
