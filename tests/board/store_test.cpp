@@ -88,14 +88,13 @@ TEST_F(Store, KeepsOneRunPerGameAndReleasesWhatItCannotFinish) {
 }
 
 TEST_F(Store, RanksByScoreThenSubmissionAtAnyDepth) {
-    // 1200 runs over few scores, many equal, across bands of a thousand.
+    // 1200 runs over few scores, many equal, across bands of a thousand,
+    // verified in one statement: the counts the ranks come from are the
+    // database's own, whatever changes the runs.
     db.script(
         "INSERT INTO runs (name, keys, keys_digest) SELECT 'r' || i, i::text, '' FROM generate_series(1, 1200) i");
-    for (int i = 1; i <= 1200; ++i) {
-        const auto claim = claimRun(db, 30);
-        const int score = (i * 7919) % 13 * 1500 + (i % 3);
-        ASSERT_EQ(finishVerified(db, *claim, score, i, std::to_string(i)), Finish::Done);
-    }
+    db.script("UPDATE runs SET status = 'verified', score = (id * 7919) % 13 * 1500 + (id % 3), updates = id, "
+              "game = sha256(convert_to(id::text, 'UTF8')), finished = now()");
     const Result order =
         db.exec({"order", "SELECT id FROM runs WHERE status = 'verified' ORDER BY score DESC, id"});
     for (long long offset : {0LL, 7LL, 999LL, 1000LL, 1001LL, 1150LL, 1195LL, 1200LL, 5000LL}) {

@@ -114,7 +114,7 @@ async function playToTheEnd(page) {
   await waitForUpdates(page, 271);
   await page.keyboard.press('Enter');
   for (let i = 0; i < 4; i++) await page.keyboard.press('ArrowRight');
-  await page.waitForFunction(() => window.vexlo.waitsForKey() && window.vexlo.updates > 300, null, { timeout: 60000 });
+  await page.waitForFunction(() => window.vexlo.waitsForKey() && window.vexlo.updates > 300);
   await page.keyboard.press('Space');
   await page.waitForFunction(() => window.vexlo.recorded);
   return page.evaluate(() => window.vexlo.recorded);
@@ -155,7 +155,7 @@ test('a game played in the page is submitted, verified, shown in the hall of fam
     await page.fill('#name', Name);
     await page.click('#send');
     await page.locator('#verdict', { hasText: /checking/ }).waitFor();
-    await page.locator('#verdict', { hasText: /verified: rank \d+ of \d+\.$/ }).waitFor({ timeout: 180000 });
+    await page.locator('#verdict', { hasText: /verified: rank \d+ of \d+\.$/ }).waitFor();
     const id = await page.evaluate(() => JSON.parse(localStorage.getItem('vexlo-race:own-runs'))[0]);
     run = await (await fetch(`${boardBase}api/runs/${id}`)).json();
     assert.equal(run.status, 'verified');
@@ -176,7 +176,7 @@ test('a game played in the page is submitted, verified, shown in the hall of fam
     await page.click('#player-key summary');
     // Put in as the panel opens, by its toggle event, which comes as a task
     // of its own after the click.
-    await page.waitForFunction((k) => document.getElementById('key-shown').value === k, key, { timeout: 10000 });
+    await page.waitForFunction((k) => document.getElementById('key-shown').value === k, key);
     await page.click('#player-key summary');
     assert.equal((await post('api/runs', { name: Name.toUpperCase(), keys: '272 13\n300 38\n' })).status, 403);
   });
@@ -193,7 +193,7 @@ test('a game played in the page is submitted, verified, shown in the hall of fam
   await t.test('Watch plays the run with the replay tool\'s frames, at the game\'s pace, then the hall again', async () => {
     await page.locator('#hall-rows tr.own button', { hasText: 'Watch' }).click();
     await page.waitForFunction(() => document.getElementById('help').textContent.startsWith('Watching'));
-    await page.waitForFunction(() => window.vexlo.recorded, null, { timeout: 120000 });
+    await page.waitForFunction(() => window.vexlo.recorded);
     const watched = await page.evaluate(() => window.vexlo.recorded);
     assert.deepEqual(watched.frames, native.frames);
     const { updatedAt } = await page.evaluate(() => window.vexlo);
@@ -268,11 +268,14 @@ async function submitted(name, keys) {
 }
 
 const LongName = 'WWWWWWWWWWWWWWWWWWWWWWW!';  // 24 of the widest letters
-let linked;
+// The run the links below open, submitted by the first case that needs it,
+// so that each case also passes alone.
+let linkedOnce;
+const linkedRun = () => (linkedOnce ??= submitted(LongName, golden('crash_speed1')));
 
 test('a link to a run plays it with the replay tool\'s frames, says whose it is, and Share copies it', async (t) => {
   const script = golden('crash_speed1');
-  linked = await submitted(LongName, script);
+  const linked = await linkedRun();
   assert.equal(linked.status, 'verified');
   const native = nativeReplay(script);
   const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
@@ -282,7 +285,7 @@ test('a link to a run plays it with the replay tool\'s frames, says whose it is,
     await page.locator('#watching').waitFor();
     assert.equal(await page.locator('#watch-who').textContent(),
       `The run of ${LongName}: rank ${linked.rank}, score ${linked.score}, the classic race.`);
-    await page.waitForFunction(() => window.vexlo.recorded, null, { timeout: 120000 });
+    await page.waitForFunction(() => window.vexlo.recorded);
     assert.deepEqual((await page.evaluate(() => window.vexlo.recorded)).frames, native.frames);
   });
   await t.test('Share on its row copies the link, and says so', async () => {
@@ -314,11 +317,12 @@ async function watchingAt(speed, address) {
 }
 
 test('watching at x8 and skipping to the crash', async (t) => {
+  const linked = await linkedRun();
   const native = nativeReplay(golden('crash_speed1'));
   const crash = native.frames.length - 1 - 70;  // the game-over screen comes 70 updates after the crash
   await t.test('at x8 the run of 1670 updates ends in under 4 s, the replay tool\'s last frame on screen', async () => {
     const page = await watchingAt(8, `${boardBase}index.html#run=${linked.id}`);
-    await page.waitForFunction(() => window.vexlo.watchEndedAt !== null, null, { timeout: 60000 });
+    await page.waitForFunction(() => window.vexlo.watchEndedAt !== null);
     const { updatedAt, watchEndedAt, updates, watch } = await page.evaluate(() => window.vexlo);
     assert.equal(watch.speed, 8);
     assert.equal(updates, native.frames.length);
@@ -368,6 +372,7 @@ test('names whole in the hall of fame at 1280 x 800 and on a phone held upright;
 });
 
 test('a game kept in the page is submitted from "My games"; a copy is refused with a link to its original', async () => {
+  const linked = await linkedRun();
   // The linked run's game, with a letter that changes nothing.
   const copy = `${golden('crash_speed1')}1000 65\n`;
   const page = await openGame(browser, `${boardBase}index.html#run=999997`, { viewport: { width: 1280, height: 800 } });
@@ -392,7 +397,7 @@ test('a game kept in the page is submitted from "My games"; a copy is refused wi
   await page.fill('#name', 'copier');
   await page.click('#send');
   const link = page.locator('#verdict a');
-  await link.waitFor({ timeout: 180000 });
+  await link.waitFor();
   assert.match(await page.locator('#verdict').textContent(), new RegExp(`^Not kept: the same game as run ${linked.id}\\b`));
   assert.equal(await link.getAttribute('href'), `${boardBase}index.html#run=${linked.id}`);
   await page.close();

@@ -100,7 +100,7 @@ test('a desktop window: the game-over beside the picture', async () => {
   await waitForUpdates(page, 271);
   await page.keyboard.press('Enter');
   for (let i = 0; i < 4; i++) await page.keyboard.press('ArrowRight');
-  await page.waitForFunction(() => window.vexlo.waitsForKey(), null, { timeout: 60000 });
+  await page.waitForFunction(() => window.vexlo.waitsForKey());
   await page.keyboard.press('Space');
   await page.locator('#again').waitFor();
   const [picture, side] = await Promise.all(['#screen', '#side'].map((s) => page.locator(s).boundingBox()));

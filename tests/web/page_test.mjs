@@ -131,7 +131,7 @@ test('the game-over screen stays with its score, and only a fresh key plays agai
   await startGame(page);
   for (let i = 0; i < 4; i++) await page.keyboard.press('ArrowRight');
   // At speed 5 the traffic soon hits the car; the game-over screen waits.
-  await page.waitForFunction(() => window.vexlo.waitsForKey(), null, { timeout: 60000 });
+  await page.waitForFunction(() => window.vexlo.waitsForKey());
   // The key that ends the game is held past its end: neither it nor its
   // release may start the next one.
   await page.keyboard.down('Space');
@@ -186,7 +186,7 @@ test('a replay link that holds no game says so, keeps the hook, and the game pla
 test('a key far past any game replays as natively, though a browser\'s long has 32 bits', async () => {
   const script = '3000000000 13\n';
   const page = await openGame(shared.browser, `${shared.served.base}#keys=${encodeURIComponent(script)}`);
-  await page.waitForFunction(() => document.title.startsWith('exit '), null, { timeout: 60000 });
+  await page.waitForFunction(() => document.title.startsWith('exit '));
   assert.deepEqual(await page.evaluate(() => window.vexloReplay), nativeReplay(script));
   await page.close();
 });

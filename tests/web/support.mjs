@@ -62,13 +62,33 @@ export function pageAndBrowser() {
   return shared;
 }
 
-// Flags that keep Chromium off the network it has no business with.
-export function launchBrowser() {
-  return chromium.launch({
+// How long a page may take to reach any state a test waits for. The waits
+// follow the page's own state, so this is a bound for a page that is stuck,
+// not a measure: a loaded machine may take many times an idle one's time.
+export const WaitLimitMs = 180000;
+
+// Flags that keep Chromium off the network it has no business with. Every
+// page of the browser waits up to WaitLimitMs unless a test says otherwise.
+export async function launchBrowser() {
+  const browser = await chromium.launch({
     executablePath: process.env.VEXLO_CHROMIUM ?? '/usr/bin/chromium',
     args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
       '--disable-component-update', '--disable-sync'],
   });
+  const newContext = browser.newContext.bind(browser);
+  browser.newContext = async (...options) => {
+    const context = await newContext(...options);
+    context.setDefaultTimeout(WaitLimitMs);
+    return context;
+  };
+  // Its own page in a context of its own, made as above.
+  browser.newPage = async (options) => {
+    const context = await browser.newContext(options);
+    const page = await context.newPage();
+    page.on('close', () => context.close().catch(() => {}));
+    return page;
+  };
+  return browser;
 }
 
 export function lines(text) { return text === '' ? [] : text.replace(/\n$/, '').split('\n'); }
@@ -135,7 +155,7 @@ export async function openGame(browser, address, options = { viewport: { width: 
 }
 
 export const updates = (page) => page.evaluate(() => window.vexlo.updates);
-export const waitForUpdates = (page, n, timeout = 30000) =>
+export const waitForUpdates = (page, n, timeout = WaitLimitMs) =>
   page.waitForFunction((count) => window.vexlo.updates >= count, n, { timeout });
 
 // 64-bit FNV-1a of RGBA bytes taken as the game's 0x00RRGGBB pixels, as

@@ -127,7 +127,7 @@ test('the replay hook plays whole games exactly as the native replay tool does',
     await t.test(file, async () => {
       const script = fs.readFileSync(path.join(goldenKeys, file), 'utf8');
       const page = await openGame(`#keys=${encodeURIComponent(script)}`);
-      await page.waitForFunction(() => document.title.startsWith('exit '), null, { timeout: 60000 });
+      await page.waitForFunction(() => document.title.startsWith('exit '));
       const result = await page.evaluate(() => window.vexloReplay);
       const native = nativeReplay(script);
       assert.equal(await page.title(), `exit ${native.exit}`);
@@ -142,7 +142,7 @@ test('the replay hook plays whole games exactly as the native replay tool does',
   await t.test('a script that runs out of keys at the game-over screen', async () => {
     const script = fs.readFileSync(path.join(goldenKeys, 'crash_speed1.keys'), 'utf8').replace(/\n5000 32\n$/, '\n');
     const page = await openGame(`#keys=${encodeURIComponent(script)}`);
-    await page.waitForFunction(() => document.title.startsWith('exit '), null, { timeout: 60000 });
+    await page.waitForFunction(() => document.title.startsWith('exit '));
     const native = nativeReplay(script);
     assert.equal(native.exit, 1, 'the native tool ends on "end of key script"');
     assert.deepEqual(await page.evaluate(() => window.vexloReplay), native);
@@ -264,7 +264,7 @@ test('a game recorded in the page replays natively wherever its keys came', asyn
   for (let i = 0; i < 4; i++) await page.keyboard.press('ArrowRight');
   // At speed 5 the traffic soon hits the car; the crash runs 70 updates,
   // the last the game-over screen, which waits for a key.
-  await page.waitForFunction(() => window.vexlo.sound.lastEffectAt !== null, null, { timeout: 60000 });
+  await page.waitForFunction(() => window.vexlo.sound.lastEffectAt !== null);
   const hit = await page.evaluate(() => window.vexlo.updatedAt.filter((at) => at <= window.vexlo.sound.lastEffectAt).length);
   await waitForUpdates(page, hit + 70);
   const played = await endGame(page, 'Space');

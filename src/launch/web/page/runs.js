@@ -61,6 +61,9 @@ export class Runs {
     this.races.show(this.race);
     // The replay tool refuses a script it cannot read with status 2, at once.
     if (address.replay === undefined) this.hook.replayDone('', '', 2);
+    // The player's own games need the browser's storage, not the module:
+    // listed while it still loads, which on a slow machine takes seconds.
+    if (address.replay === null) this.myGames.show();
     try {
       await bridge.load(JSON.parse(document.getElementById('data-files').textContent));
     } catch (error) {
@@ -76,7 +79,6 @@ export class Runs {
       await this.replay();
     } else {
       keepOffline();
-      this.myGames.show();
       const found = this.findBoard();
       if (address.run !== null) {
         await found;
