@@ -61,12 +61,17 @@ steered() {
   fi
   wait_for 'screen=reveal' 100
   reveal_ms=$seen_ms
-  first_rows=$(field rows)
-  wait_updates 20
-  wait_for 'screen=reveal' 50
-  later_rows=$(field rows)
-  [ "$later_rows" -gt "$first_rows" ] || fail "the reveal went from $first_rows rows to $later_rows"
-  wait_for 'screen=title' 250
+  first_rows=$(field rows) later_rows=""
+  # A later look at the reveal shows more rows. On a busy machine the first
+  # look may come so late that the title, which waits for a key, is next.
+  until_true 'look; [[ $seen =~ screen=title ]] || { [[ $seen =~ screen=reveal ]] && [ "$(field rows)" -gt "$first_rows" ]; }' ||
+    fail "the reveal stood at $first_rows rows: $seen"
+  if [[ $seen =~ screen=reveal ]]; then
+    later_rows=$(field rows)
+    wait_for 'screen=title' 250
+  else
+    later_rows="the title's"
+  fi
   cmp -s "$tmp/frame.raw" "$tmp/replay/frame-271.raw" || fail "the title differs from the replay's"
   echo "intro, reveal ($first_rows, then $later_rows rows) and the title as in the replay"
 

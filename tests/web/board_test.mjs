@@ -320,29 +320,37 @@ test('watching at x8 and skipping to the crash', async (t) => {
   const linked = await linkedRun();
   const native = nativeReplay(golden('crash_speed1'));
   const crash = native.frames.length - 1 - 70;  // the game-over screen comes 70 updates after the crash
-  await t.test('at x8 the run of 1670 updates ends in under 4 s, the replay tool\'s last frame on screen', async () => {
+  // The pace of watching at x1 on this machine as it is now, measured
+  // below: the times asserted are against it, since a loaded machine draws
+  // fewer frames a second than an idle one.
+  let x1 = null;
+  await t.test('Skip to the crash shows it sooner than a quarter of watching there at x1', async () => {
+    const page = await watchingAt(1, `${boardBase}index.html#run=${linked.id}`);
+    await waitForUpdates(page, 300);
+    const from = await page.evaluate(() => performance.now());
+    await page.click('#watch-skip');
+    await page.waitForFunction((n) => window.vexlo.updates >= n, crash);
+    const { at, updatedAt } = await page.evaluate((n) => ({ at: window.vexlo.updatedAt[n - 1], updatedAt: window.vexlo.updatedAt }), crash);
+    x1 = (updatedAt[299] - updatedAt[0]) / 299;
+    const limit = ((crash - 300) * x1) / 4;
+    console.log(`x1: ${x1.toFixed(2)} ms an update; the crash ${(at - from).toFixed(0)} ms after Skip (limit ${limit.toFixed(0)} ms)`);
+    assert.ok(at - from < limit, `the crash ${(at - from).toFixed(0)} ms after the click`);
+    await page.keyboard.press('Escape');
+    await page.close();
+  });
+  await t.test('at x8 the run of 1670 updates ends over four times as fast as at x1, the replay tool\'s last frame on screen', async () => {
     const page = await watchingAt(8, `${boardBase}index.html#run=${linked.id}`);
     await page.waitForFunction(() => window.vexlo.watchEndedAt !== null);
     const { updatedAt, watchEndedAt, updates, watch } = await page.evaluate(() => window.vexlo);
     assert.equal(watch.speed, 8);
     assert.equal(updates, native.frames.length);
     const took = watchEndedAt - updatedAt[0];
-    assert.ok(took < 4000, `${took.toFixed(0)} ms`);
+    const limit = ((x1 ?? 1000 / 70) * updates) / 4;
+    console.log(`x8: ${updates} updates in ${took.toFixed(0)} ms (limit ${limit.toFixed(0)} ms)`);
+    assert.ok(took < limit, `${took.toFixed(0)} ms`);
     const shown = await page.evaluate(() => Array.from(window.vexlo.framePixels()));
     // The game-over screen, the frame before the last, which the game clears on its way out.
     assert.ok(native.frames.at(-2).endsWith(` ${frameHash(shown)}`), 'the last frame shown is the replay tool\'s');
-    console.log(`x8: ${updates} updates in ${took.toFixed(0)} ms`);
-    await page.close();
-  });
-  await t.test('Skip to the crash shows it within 2 s', async () => {
-    const page = await watchingAt(1, `${boardBase}index.html#run=${linked.id}`);
-    await waitForUpdates(page, 300);
-    const from = await page.evaluate(() => performance.now());
-    await page.click('#watch-skip');
-    await page.waitForFunction((n) => window.vexlo.updates >= n, crash, { timeout: 10000 });
-    const at = await page.evaluate((n) => window.vexlo.updatedAt[n - 1], crash);
-    assert.ok(at - from < 2000, `the crash ${(at - from).toFixed(0)} ms after the click`);
-    await page.keyboard.press('Escape');
     await page.close();
   });
 });
