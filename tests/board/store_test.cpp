@@ -56,7 +56,7 @@ TEST_F(Store, ClaimsInOrderAndHandsOverARunWhoseLeaseRanOut) {
         board_test::eventually([&] { return (again = claimRun(db, 30)).has_value(); }, std::chrono::seconds(5)));
     EXPECT_EQ(again->id, first);
     EXPECT_EQ(again->token, claim->token + 1);
-    EXPECT_EQ(finishRejected(db, *claim, "late"), Finish::Lost);
+    EXPECT_EQ(finishRejected(db, *claim, {board::RejectionKind::Unfinished, "late"}), Finish::Lost);
     EXPECT_TRUE(renewLease(db, *again, 30));
     EXPECT_EQ(finishVerified(db, *again, 1328, 1669, "271 13\n"), Finish::Done);
     EXPECT_FALSE(renewLease(db, *again, 30));
@@ -93,8 +93,9 @@ TEST_F(Store, RanksByScoreThenSubmissionAtAnyDepth) {
     // database's own, whatever changes the runs.
     db.script(
         "INSERT INTO runs (name, keys, keys_digest) SELECT 'r' || i, i::text, '' FROM generate_series(1, 1200) i");
-    db.script("UPDATE runs SET status = 'verified', score = (id * 7919) % 13 * 1500 + (id % 3), updates = id, "
-              "game = sha256(convert_to(id::text, 'UTF8')), finished = now()");
+    db.script(
+        "UPDATE runs SET status = 'verified', score = (id * 7919) % 13 * 1500 + (id % 3), updates = id, "
+        "game = sha256(convert_to(id::text, 'UTF8')), finished = now()");
     const Result order =
         db.exec({"order", "SELECT id FROM runs WHERE status = 'verified' ORDER BY score DESC, id"});
     for (long long offset : {0LL, 7LL, 999LL, 1000LL, 1001LL, 1150LL, 1195LL, 1200LL, 5000LL}) {
@@ -128,7 +129,7 @@ TEST_F(Store, EveryFinishWithAStaleClaimIsLostAndChangesNothing) {
     for (const bool verified : {false, true}) {
         const std::string before = row(base, id);
         EXPECT_EQ(finishVerified(db, *stale, 1328, 1669, "play"), Finish::Lost);
-        EXPECT_EQ(finishRejected(db, *stale, "late"), Finish::Lost);
+        EXPECT_EQ(finishRejected(db, *stale, {board::RejectionKind::Unfinished, "late"}), Finish::Lost);
         EXPECT_EQ(putBack(db, *stale, "late").finish, Finish::Lost);
         releaseRun(db, *stale);
         EXPECT_FALSE(renewLease(db, *stale, 30));
@@ -138,7 +139,7 @@ TEST_F(Store, EveryFinishWithAStaleClaimIsLostAndChangesNothing) {
         }
     }
     // Once finished, the current claim is as stale as the other.
-    EXPECT_EQ(finishRejected(db, *current, "late"), Finish::Lost);
+    EXPECT_EQ(finishRejected(db, *current, {board::RejectionKind::Unfinished, "late"}), Finish::Lost);
     EXPECT_EQ(findRun(db, id)->status, "verified");
 }
 

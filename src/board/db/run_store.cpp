@@ -23,7 +23,7 @@ SELECT banned_reason, player_key FROM names WHERE skeleton = $1 OR look = $2)"};
 // come again. It holds within a race, since a script's text names its race.
 const Statement OnBoard{"on_board", R"(
 SELECT id FROM runs
-WHERE keys_digest = sha256(convert_to($1, 'UTF8')) AND status = 'verified' AND hidden_reason IS NULL
+WHERE keys_digest = sha256(convert_to($1, 'UTF8')) AND on_board(status, hidden_reason)
 ORDER BY id LIMIT 1)"};
 
 // Submissions of one sender, and of one player key, one at a time, so that
@@ -42,16 +42,16 @@ FROM runs WHERE status = 'queued' AND (submitter = $1 OR player_key = $2::bytea)
 // before it. A day's: its runs before it, counted.
 const Statement Find{"find_run", R"(
 SELECT id, name, status, score, updates, reason,
-       CASE WHEN status = 'verified' AND hidden_reason IS NULL AND race = 'classic' THEN
+       CASE WHEN on_board(status, hidden_reason) AND race = 'classic' THEN
          1 + coalesce((SELECT sum(runs) FROM score_band_counts WHERE band > r.score / 1000), 0)
            + coalesce((SELECT sum(runs) FROM score_counts
                        WHERE score > r.score AND score < (r.score / 1000 + 1) * 1000), 0)
            + (SELECT count(*) FROM runs o
-              WHERE o.status = 'verified' AND o.hidden_reason IS NULL AND o.race = 'classic'
+              WHERE on_board(o.status, o.hidden_reason) AND o.race = 'classic'
                 AND o.score = r.score AND o.id < r.id)
-            WHEN status = 'verified' AND hidden_reason IS NULL THEN
+            WHEN on_board(status, hidden_reason) THEN
          1 + (SELECT count(*) FROM runs o
-              WHERE o.status = 'verified' AND o.hidden_reason IS NULL AND o.race = r.race
+              WHERE on_board(o.status, o.hidden_reason) AND o.race = r.race
                 AND (o.score > r.score OR (o.score = r.score AND o.id < r.id)))
        END,
        hidden_reason, race
@@ -63,7 +63,7 @@ const Statement Keys{"run_keys", "SELECT keys FROM runs WHERE id = $1::bigint"};
 const Statement ShallowPage{"board_shallow", R"(
 SELECT (SELECT coalesce(sum(runs), 0) FROM score_band_counts), p.id, p.name, p.score, p.updates
 FROM (SELECT 1) one LEFT JOIN LATERAL (
-  SELECT id, name, score, updates FROM runs WHERE status = 'verified' AND hidden_reason IS NULL AND race = 'classic'
+  SELECT id, name, score, updates FROM runs WHERE on_board(status, hidden_reason) AND race = 'classic'
   ORDER BY score DESC, id LIMIT $1::bigint OFFSET $2::bigint) p ON true
 ORDER BY p.score DESC, p.id)"};
 
@@ -80,16 +80,16 @@ s AS (SELECT score, upto - runs AS before FROM scores WHERE upto > $2::bigint OR
 SELECT (SELECT coalesce(sum(runs), 0) FROM score_band_counts), p.id, p.name, p.score, p.updates
 FROM (SELECT 1) one LEFT JOIN (s CROSS JOIN LATERAL (
   SELECT id, name, score, updates FROM runs
-  WHERE status = 'verified' AND hidden_reason IS NULL AND race = 'classic' AND score <= s.score
+  WHERE on_board(status, hidden_reason) AND race = 'classic' AND score <= s.score
   ORDER BY score DESC, id LIMIT $1::bigint OFFSET ($2::bigint - s.before)::bigint) p) ON true
 ORDER BY p.score DESC, p.id)"};
 
 // A day's board: its runs, few enough to count as they are read.
 const Statement DailyPage{"board_daily", R"(
-SELECT (SELECT count(*) FROM runs WHERE status = 'verified' AND hidden_reason IS NULL AND race = $3),
+SELECT (SELECT count(*) FROM runs WHERE on_board(status, hidden_reason) AND race = $3),
        p.id, p.name, p.score, p.updates
 FROM (SELECT 1) one LEFT JOIN LATERAL (
-  SELECT id, name, score, updates FROM runs WHERE status = 'verified' AND hidden_reason IS NULL AND race = $3
+  SELECT id, name, score, updates FROM runs WHERE on_board(status, hidden_reason) AND race = $3
   ORDER BY score DESC, id LIMIT $1::bigint OFFSET $2::bigint) p ON true
 ORDER BY p.score DESC, p.id)"};
 
