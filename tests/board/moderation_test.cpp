@@ -34,7 +34,7 @@ protected:
                        ""};
         if (!key.empty())
             run.playerKey = digestOf(key);
-        return submitRun(db, run).id;
+        return submitRun(db, run);
     }
     // Claims the oldest waiting run and finishes it as verified with a game
     // of its own (or the game given: a copy).

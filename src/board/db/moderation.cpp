@@ -1,6 +1,7 @@
 // Hides and bans, and their undoing.
 #include "board/db/action_log.h"
 #include "board/db/moderation.h"
+#include "board/db/run_store.h"
 
 namespace board::db {
 
@@ -18,11 +19,6 @@ const Statement RunExists{"run_exists", "SELECT 1 FROM runs WHERE id = $1::bigin
 const Statement SameGameShown{"same_game_shown", R"(
 SELECT o.id FROM runs r JOIN runs o ON o.game = r.game
 WHERE r.id = $1::bigint AND on_board(o.status, o.hidden_reason) AND o.id <> r.id)"};
-
-// As a verification does (board/db/queue.cpp), so that a run verified
-// while its name is banned is hidden too.
-const Statement NameLocks{"ban_name_locks", R"(
-SELECT pg_advisory_xact_lock(1, hashtext($1)), pg_advisory_xact_lock(2, hashtext($2)))"};
 
 const Statement Ban{"ban_name", R"(
 INSERT INTO names (skeleton, look, shown, banned_reason, banned_at) VALUES ($1, $2, $3, $4, now())
@@ -74,7 +70,9 @@ ModerationResult unhideRun(Connection& db, long long id, const std::string& who)
 long long banName(Connection& db, const std::string& name, const names::NameKeys& keys, const std::string& reason,
                   const std::string& who) {
     Transaction transaction(db);
-    db.exec(NameLocks, {keys.skeleton, keys.look});
+    // As a verification does, so that a run verified while its name is
+    // banned is hidden too.
+    lockName(db, keys.skeleton, keys.look);
     db.exec(Ban, {keys.skeleton, keys.look, name, reason});
     const long long hidden = db.exec(HideName, {keys.skeleton, keys.look, reason}).affected();
     logAction(db, who, "ban", std::nullopt, name, reason);
@@ -85,7 +83,9 @@ long long banName(Connection& db, const std::string& name, const names::NameKeys
 std::optional<long long> unbanName(Connection& db, const std::string& name, const names::NameKeys& keys,
                                    const std::string& who) {
     Transaction transaction(db);
-    db.exec(NameLocks, {keys.skeleton, keys.look});
+    // As a verification does, so that a run verified while its name is
+    // banned is hidden too.
+    lockName(db, keys.skeleton, keys.look);
     if (db.exec(Unban, {keys.skeleton, keys.look}).affected() == 0)
         return std::nullopt;
     const long long shown = db.exec(ShowName, {keys.skeleton, keys.look}).affected();

@@ -28,11 +28,14 @@ ORDER BY id LIMIT 1)"};
 
 // Submissions of one sender, and of one player key, one at a time, so that
 // two at once cannot both find room for one.
+const Statement LockName{"lock_name", R"(
+SELECT pg_advisory_xact_lock(1, hashtext($1)), pg_advisory_xact_lock(2, hashtext($2)))"};
+
 const Statement LockSender{"lock_sender", R"(
 SELECT pg_advisory_xact_lock(hashtextextended($1, 6021)),
        pg_advisory_xact_lock(hashtextextended(coalesce($2, ''), 6022)))"};
 
-const Statement Waiting{"waiting_runs", R"(
+const Statement Waiting_{"waiting_runs", R"(
 SELECT count(*) FILTER (WHERE submitter = $1),
        count(*) FILTER (WHERE player_key = $2::bytea)
 FROM runs WHERE status = 'queued' AND (submitter = $1 OR player_key = $2::bytea))"};
@@ -104,32 +107,36 @@ std::optional<long long> number(const Result& r, int row, int column) {
     return r.integer(row, column);
 }
 
+Param keyOf(const Submission& run) {
+    return run.playerKey ? Param(names::hexBytes(*run.playerKey)) : std::nullopt;
+}
+
 } // namespace
 
-Submitted submitRun(Connection& db, const Submission& run, int maxWaiting) {
-    const Param key = run.playerKey ? Param(names::hexBytes(*run.playerKey)) : std::nullopt;
-    Transaction transaction(db);
-    if (maxWaiting > 0)
-        db.exec(LockSender, {run.submitter, key});
-    const Result onBoard = db.exec(OnBoard, {run.keys});
-    if (onBoard.rows() > 0)
-        return {Submitted::OnBoard, onBoard.integer(0, 0)};
-    if (maxWaiting > 0) {
-        const Result waiting = db.exec(Waiting, {run.submitter, key});
-        if (waiting.integer(0, 0) >= maxWaiting)
-            return {Submitted::TooManyFromSender, 0};
-        if (waiting.integer(0, 1) >= maxWaiting)
-            return {Submitted::TooManyForKey, 0};
-    }
-    const long long id =
-        db.exec(Submit, {run.name, run.keys, run.skeleton, run.look, key, run.submitter, run.race}).integer(0, 0);
-    transaction.commit();
-    return {Submitted::Queued, id};
+long long submitRun(Connection& db, const Submission& run) {
+    return db.exec(Submit, {run.name, run.keys, run.skeleton, run.look, keyOf(run), run.submitter, run.race})
+        .integer(0, 0);
+}
+
+void lockName(Connection& db, const std::string& skeleton, const std::string& look) {
+    db.exec(LockName, {skeleton, look});
+}
+
+void lockSender(Connection& db, const Submission& run) { db.exec(LockSender, {run.submitter, keyOf(run)}); }
+
+std::optional<long long> runOnBoard(Connection& db, const std::string& keys) {
+    const Result r = db.exec(OnBoard, {keys});
+    return r.rows() > 0 ? std::optional<long long>(r.integer(0, 0)) : std::nullopt;
+}
+
+Waiting waitingRuns(Connection& db, const Submission& run) {
+    const Result r = db.exec(Waiting_, {run.submitter, keyOf(run)});
+    return {r.integer(0, 0), r.integer(0, 1)};
 }
 
 long long submitRun(Connection& db, const std::string& name, const std::string& keys, const std::string& race) {
     const names::NameKeys nameKeys = names::nameKeys(name);
-    return submitRun(db, Submission{name, keys, nameKeys.skeleton, nameKeys.look, std::nullopt, "", race}).id;
+    return submitRun(db, Submission{name, keys, nameKeys.skeleton, nameKeys.look, std::nullopt, "", race});
 }
 
 NameStanding nameStanding(Connection& db, const std::string& skeleton, const std::string& look) {
