@@ -136,6 +136,8 @@ TEST(Metrics, CountWhatTheServerAndTheWorkersDidAndPassPromtool) {
     const std::string rejected = planted.at("unfinished");
     for (const auto& [kind, id] : planted)
         EXPECT_EQ(db.value("SELECT reason_kind FROM runs WHERE id = " + id), kind) << kind;
+    EXPECT_EQ(db.value("SELECT reason FROM runs WHERE id = " + planted.at("too_long")),
+              "the game passed 50000 updates without reaching its game-over screen");
     request(port, "GET", "/api/board?limit=3");
     request(port, "GET", "/api/runs/0" + verified);
 
