@@ -151,7 +151,7 @@ int work(board::WorkerOptions options, const std::string& gameDir, board::ops::L
     options.databaseUrl = databaseUrl();
     board::ops::WorkerFigures figures(options.databaseUrl, board::ops::workerName());
     options.onVerdict = [&](const board::VerdictReport& v) {
-        const std::string kind = v.verified ? "" : board::ops::verdictKind(v.reason);
+        const std::string kind = v.verified ? "" : board::kindName(v.rejection.kind);
         figures.verdict(v.verified ? "verified" : "rejected", kind, v.seconds);
         board::ops::writeLine(board::ops::formatLine(
             logFormat, board::ops::VerdictLine{v.run, v.verified ? "verified" : "rejected", kind, v.seconds * 1000,

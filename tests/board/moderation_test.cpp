@@ -34,7 +34,7 @@ protected:
                        ""};
         if (!key.empty())
             run.playerKey = digestOf(key);
-        return submitRun(db, run).id;
+        return submitRun(db, run);
     }
     // Claims the oldest waiting run and finishes it as verified with a game
     // of its own (or the game given: a copy).
@@ -82,7 +82,8 @@ TEST_F(Moderation, CountsFollowEveryChangeOfTheRunsEvenByHand) {
         "INSERT INTO runs (name, keys, keys_digest, status, score, updates, game) "
         "VALUES ('typed', '', '', 'verified', 2100, 1, 'typed')");
     db.script(
-        "UPDATE runs SET status = 'rejected', reason = 'by hand', score = NULL, updates = NULL, game = NULL "
+        "UPDATE runs SET status = 'rejected', reason = 'by hand', reason_kind = 'other', score = NULL, updates = "
+        "NULL, game = NULL "
         "WHERE id = " +
         std::to_string(ids[4]));
     EXPECT_EQ(boardPage(db, 10, 0).total, 25);
@@ -136,7 +137,9 @@ TEST_F(Moderation, HidesAndBansEachWithItsRowOfTheLog) {
     // before names had keys too, and a run verified while it holds.
     db.script(
         "INSERT INTO runs (name, keys, keys_digest, status, score, updates, game) "
-        "VALUES ('ANN', '', '', 'verified', 700, 1, 'old')");
+        "VALUES ('ANN', '', '', 'verified', 700, 1, 'old');"
+        "DELETE FROM schema_migrations WHERE version = 9"); // as a board from before: its step fills the keys
+    EXPECT_EQ(migrate(db), 1);
     const long long wide = verified("\uff21\uff4e\uff4e", 600), waiting = submit("ann");
     EXPECT_EQ(banName(db, "aNN", nameKeys("aNN"), "rude", "Mo"), 3); // the old, the wide, the waiting
     EXPECT_EQ(nameStanding(db, nameKeys("Ann").skeleton, nameKeys("Ann").look).banned, "rude");

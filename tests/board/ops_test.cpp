@@ -4,6 +4,7 @@
 #include "board/ops/client_address.h"
 #include "board/ops/log.h"
 #include "board_support.h"
+#include "long_game.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 namespace {
@@ -103,18 +105,39 @@ double figure(const std::string& metrics, const std::string& series) {
 
 TEST(Metrics, CountWhatTheServerAndTheWorkersDidAndPassPromtool) {
     TestDatabase db;
-    BoardProcess serve(
-        {"serve", "--port", "0", "--rate", "0", "--metrics-listen", "127.0.0.1:0", "--log-format", "json"},
-        db.url());
+    BoardProcess serve({"serve", "--port", "0", "--rate", "0", "--max-waiting", "0", "--metrics-listen",
+                        "127.0.0.1:0", "--log-format", "json"},
+                       db.url());
     const int port = serve.port();
     ASSERT_NE(port, 0) << serve.output();
-    BoardProcess worker({"worker", "--log-format", "json"}, db.url(), sourceDir());
+    // A run of each kind a rejection has, stored before the worker starts
+    // (its producer in brackets): the verdict's kind reaches reason_kind and
+    // the metric as it was made, whatever its words.
     const std::string keys = fileText(sourceDir() + "/tests/replay/crash_speed5.keys");
-    const std::string verified =
-        postRun(port, "metrics", keys, ", \"player_key\": \"secret-player-key-0123456789abcdefghijklmno\"");
-    const std::string rejected = postRun(port, "metrics", "# a secret comment\n5 27\n");
+    const std::string owner = ", \"player_key\": \"secret-player-key-0123456789abcdefghijklmno\"";
+    const std::string verified = postRun(port, "metrics", keys, owner);
+    const std::map<std::string, std::string> planted = {
+        {"unfinished", postRun(port, "metrics", "# a secret comment\n5 27\n")}, // the judge
+        {"escape", postRun(port, "e", fileText(sourceDir() + "/tests/replay/escape_in_crash.keys"))},
+        {"too_long", postRun(port, "t", board_test::longGame(60000))}, // past --max-updates
+        {"same_game", postRun(port, "s", "# again\n" + keys)},         // the queue's unique game
+        {"name_taken", postRun(port, "metrics", fileText(sourceDir() + "/tests/replay/crash_speed1.keys"),
+                               ", \"player_key\": \"another-player-key-0123456789abcdefghijklmn\"")},
+        {"not_a_key_script", // the worker's reader: such text never passes the API
+         db.value("INSERT INTO runs (name, keys, keys_digest, skeleton, look) "
+                  "VALUES ('n', 'not keys', '', 'n', 'n') RETURNING id")},
+    };
+    BoardProcess worker({"worker", "--log-format", "json", "--max-updates", "50000"}, db.url(), sourceDir());
     ASSERT_TRUE(eventually(
-        [&] { return statusOf(port, verified) == "verified" && statusOf(port, rejected) == "rejected"; }));
+        [&] { return db.value("SELECT count(*) FROM runs WHERE status IN ('verified', 'rejected')") == "7"; },
+        std::chrono::minutes(3)))
+        << worker.output();
+    EXPECT_EQ(statusOf(port, verified), "verified");
+    const std::string rejected = planted.at("unfinished");
+    for (const auto& [kind, id] : planted)
+        EXPECT_EQ(db.value("SELECT reason_kind FROM runs WHERE id = " + id), kind) << kind;
+    EXPECT_EQ(db.value("SELECT reason FROM runs WHERE id = " + planted.at("too_long")),
+              "the game passed 50000 updates without reaching its game-over screen");
     request(port, "GET", "/api/board?limit=3");
     request(port, "GET", "/api/runs/0" + verified);
 
@@ -129,11 +152,15 @@ TEST(Metrics, CountWhatTheServerAndTheWorkersDidAndPassPromtool) {
         metrics = request(metricsPort, "GET", "/metrics").body;
         return figure(metrics, "vexlo_board_runs_verified_total") == 1;
     })) << metrics;
-    EXPECT_EQ(figure(metrics, "vexlo_board_runs_submitted_total"), 2);
-    EXPECT_EQ(figure(metrics, "vexlo_board_runs_rejected_total{reason=\"unfinished\"}"), 1);
-    EXPECT_EQ(figure(metrics, "vexlo_board_verification_seconds_count"), 2);
+    EXPECT_TRUE(eventually([&] {
+        return figure(request(metricsPort, "GET", "/metrics").body, "vexlo_board_verification_seconds_count") == 7;
+    }));
+    metrics = request(metricsPort, "GET", "/metrics").body;
+    EXPECT_EQ(figure(metrics, "vexlo_board_runs_submitted_total"), 7);
+    for (const auto& [kind, id] : planted)
+        EXPECT_EQ(figure(metrics, "vexlo_board_runs_rejected_total{reason=\"" + kind + "\"}"), 1) << kind;
     EXPECT_EQ(figure(metrics, "vexlo_board_queue_runs{status=\"queued\"}"), 0);
-    EXPECT_EQ(figure(metrics, "vexlo_board_http_requests_total{route=\"runs\",status=\"202\"}"), 2);
+    EXPECT_EQ(figure(metrics, "vexlo_board_http_requests_total{route=\"runs\",status=\"202\"}"), 6);
     EXPECT_EQ(figure(metrics, "vexlo_board_http_requests_total{route=\"other\",status=\"404\"}"), 1);
     EXPECT_EQ(figure(metrics, "vexlo_board_database_up"), 1);
     EXPECT_NE(metrics.find("vexlo_board_worker_heartbeat_timestamp_seconds{worker="), std::string::npos);
@@ -174,8 +201,8 @@ TEST(Metrics, CountWhatTheServerAndTheWorkersDidAndPassPromtool) {
             }
         }
     }
-    EXPECT_GE(requests, 5);
-    EXPECT_EQ(verdicts, 2);
+    EXPECT_GE(requests, 9);
+    EXPECT_EQ(verdicts, 7);
 }
 
 // A page's folder with a file, its gzip copy, and a file of each kind.

@@ -146,11 +146,7 @@ TEST_F(Board, RejectsCopiesAndGamesThatDoNotEndOnTheGameOverScreen) {
     EXPECT_EQ(finished(port, submit(port, "other", "272 13\n300 38\n")).value("status", ""), "verified");
     EXPECT_EQ(text(finished(port, submit(port, "title", "")), "reason"),
               "the key script ended after update 271, before the game-over screen");
-    BoardProcess limited({"worker", "--game-dir", sourceDir(), "--max-updates", "1000"}, db.url());
-    worker.signal(SIGTERM);
-    EXPECT_EQ(worker.wait(), 0);
-    EXPECT_EQ(text(finished(port, submit(port, "long", "272 13\n280 38\n")), "reason"),
-              "the game passed 1000 updates without reaching its game-over screen");
+    // (A game past the update limit: ops_test's runs of every kind.)
 }
 
 // A daily race's game: verified with the score the replay tool shows, on

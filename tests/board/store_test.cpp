@@ -4,6 +4,7 @@
 #include "board/db/migrate.h"
 #include "board/db/queue.h"
 #include "board/db/run_store.h"
+#include "board/runs/submission.h"
 #include "board_support.h"
 
 #include <gtest/gtest.h>
@@ -56,7 +57,7 @@ TEST_F(Store, ClaimsInOrderAndHandsOverARunWhoseLeaseRanOut) {
         board_test::eventually([&] { return (again = claimRun(db, 30)).has_value(); }, std::chrono::seconds(5)));
     EXPECT_EQ(again->id, first);
     EXPECT_EQ(again->token, claim->token + 1);
-    EXPECT_EQ(finishRejected(db, *claim, "late"), Finish::Lost);
+    EXPECT_EQ(finishRejected(db, *claim, {board::RejectionKind::Unfinished, "late"}), Finish::Lost);
     EXPECT_TRUE(renewLease(db, *again, 30));
     EXPECT_EQ(finishVerified(db, *again, 1328, 1669, "271 13\n"), Finish::Done);
     EXPECT_FALSE(renewLease(db, *again, 30));
@@ -93,8 +94,9 @@ TEST_F(Store, RanksByScoreThenSubmissionAtAnyDepth) {
     // database's own, whatever changes the runs.
     db.script(
         "INSERT INTO runs (name, keys, keys_digest) SELECT 'r' || i, i::text, '' FROM generate_series(1, 1200) i");
-    db.script("UPDATE runs SET status = 'verified', score = (id * 7919) % 13 * 1500 + (id % 3), updates = id, "
-              "game = sha256(convert_to(id::text, 'UTF8')), finished = now()");
+    db.script(
+        "UPDATE runs SET status = 'verified', score = (id * 7919) % 13 * 1500 + (id % 3), updates = id, "
+        "game = sha256(convert_to(id::text, 'UTF8')), finished = now()");
     const Result order =
         db.exec({"order", "SELECT id FROM runs WHERE status = 'verified' ORDER BY score DESC, id"});
     for (long long offset : {0LL, 7LL, 999LL, 1000LL, 1001LL, 1150LL, 1195LL, 1200LL, 5000LL}) {
@@ -128,7 +130,7 @@ TEST_F(Store, EveryFinishWithAStaleClaimIsLostAndChangesNothing) {
     for (const bool verified : {false, true}) {
         const std::string before = row(base, id);
         EXPECT_EQ(finishVerified(db, *stale, 1328, 1669, "play"), Finish::Lost);
-        EXPECT_EQ(finishRejected(db, *stale, "late"), Finish::Lost);
+        EXPECT_EQ(finishRejected(db, *stale, {board::RejectionKind::Unfinished, "late"}), Finish::Lost);
         EXPECT_EQ(putBack(db, *stale, "late").finish, Finish::Lost);
         releaseRun(db, *stale);
         EXPECT_FALSE(renewLease(db, *stale, 30));
@@ -138,7 +140,7 @@ TEST_F(Store, EveryFinishWithAStaleClaimIsLostAndChangesNothing) {
         }
     }
     // Once finished, the current claim is as stale as the other.
-    EXPECT_EQ(finishRejected(db, *current, "late"), Finish::Lost);
+    EXPECT_EQ(finishRejected(db, *current, {board::RejectionKind::Unfinished, "late"}), Finish::Lost);
     EXPECT_EQ(findRun(db, id)->status, "verified");
 }
 
@@ -188,10 +190,10 @@ Submission from(const std::string& submitter, const std::string& keys,
 TEST_F(Store, TakesWaitingRunsInTurnsBySender) {
     std::vector<long long> a, b, c;
     for (int i = 0; i < 4; ++i)
-        a.push_back(submitRun(db, from("a", numbered("a", i)), 0).id);
-    b.push_back(submitRun(db, from("b", "b"), 0).id);
+        a.push_back(submitRun(db, from("a", numbered("a", i))));
+    b.push_back(submitRun(db, from("b", "b")));
     for (int i = 0; i < 2; ++i)
-        c.push_back(submitRun(db, from("c", numbered("c", i)), 0).id);
+        c.push_back(submitRun(db, from("c", numbered("c", i))));
     // Each sender's first, then each one's second, ...; a run being verified
     // keeps its sender's turn.
     const std::vector<long long> expected{a[0], b[0], c[0], a[1], c[1], a[2], a[3]};
@@ -204,24 +206,29 @@ TEST_F(Store, TakesWaitingRunsInTurnsBySender) {
 TEST_F(Store, RefusesACopyOfARunOnTheBoardAndMoreThanThreeWaitingFromOneSenderOrKey) {
     // Three waiting from one address; a fourth waits for one of them to be claimed.
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(submitRun(db, from("10.0.0.1", numbered("x", i)), 3).kind, Submitted::Queued);
-    EXPECT_EQ(submitRun(db, from("10.0.0.1", "x3"), 3).kind, Submitted::TooManyFromSender);
-    EXPECT_EQ(submitRun(db, from("10.0.0.2", "x3"), 3).kind, Submitted::Queued);
+        EXPECT_EQ(board::runs::submit(db, from("10.0.0.1", numbered("x", i)), 3).kind,
+                  board::runs::Submitted::Queued);
+    EXPECT_EQ(board::runs::submit(db, from("10.0.0.1", "x3"), 3).kind, board::runs::Submitted::TooManyFromSender);
+    EXPECT_EQ(board::runs::submit(db, from("10.0.0.2", "x3"), 3).kind, board::runs::Submitted::Queued);
     ASSERT_TRUE(claimRun(db, 30));
-    EXPECT_EQ(submitRun(db, from("10.0.0.1", "x4"), 3).kind, Submitted::Queued);
+    EXPECT_EQ(board::runs::submit(db, from("10.0.0.1", "x4"), 3).kind, board::runs::Submitted::Queued);
     // The same for a player key, from anywhere; without it, the address alone.
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(submitRun(db, from(numbered("10.1.0.", i), numbered("k", i), "key"), 3).kind, Submitted::Queued);
-    EXPECT_EQ(submitRun(db, from("10.1.0.9", "k9", "key"), 3).kind, Submitted::TooManyForKey);
-    EXPECT_EQ(submitRun(db, from("10.1.0.9", "k9", "another key"), 3).kind, Submitted::Queued);
-    EXPECT_EQ(submitRun(db, from("10.1.0.8", "k8"), 3).kind, Submitted::Queued);
+        EXPECT_EQ(board::runs::submit(db, from(numbered("10.1.0.", i), numbered("k", i), "key"), 3).kind,
+                  board::runs::Submitted::Queued);
+    EXPECT_EQ(board::runs::submit(db, from("10.1.0.9", "k9", "key"), 3).kind,
+              board::runs::Submitted::TooManyForKey);
+    EXPECT_EQ(board::runs::submit(db, from("10.1.0.9", "k9", "another key"), 3).kind,
+              board::runs::Submitted::Queued);
+    EXPECT_EQ(board::runs::submit(db, from("10.1.0.8", "k8"), 3).kind, board::runs::Submitted::Queued);
     // Many at once from one address: still three.
     std::vector<std::thread> rush;
     std::atomic<int> queued{0};
     for (int i = 0; i < 8; ++i)
         rush.emplace_back([&, i] {
             Connection c(base.url());
-            queued += submitRun(c, from("10.2.0.1", numbered("r", i)), 3).kind == Submitted::Queued;
+            queued += board::runs::submit(c, from("10.2.0.1", numbered("r", i)), 3).kind ==
+                      board::runs::Submitted::Queued;
         });
     for (auto& t : rush)
         t.join();
@@ -230,11 +237,23 @@ TEST_F(Store, RefusesACopyOfARunOnTheBoardAndMoreThanThreeWaitingFromOneSenderOr
     while (const auto claim = claimRun(db, 30))
         ASSERT_EQ(finishVerified(db, *claim, 100, 1000, "play of " + claim->keys), Finish::Done);
     const std::string count = base.value("SELECT count(*) FROM runs");
-    const Submitted copy = submitRun(db, from("10.3.0.1", "k8"), 3);
-    EXPECT_EQ(copy.kind, Submitted::OnBoard);
+    const board::runs::Submitted copy = board::runs::submit(db, from("10.3.0.1", "k8"), 3);
+    EXPECT_EQ(copy.kind, board::runs::Submitted::OnBoard);
     EXPECT_EQ(std::to_string(copy.id), base.value("SELECT id FROM runs WHERE keys = 'k8'"));
     EXPECT_EQ(base.value("SELECT count(*) FROM runs"), count);
-    EXPECT_EQ(submitRun(db, from("10.3.0.1", "k8\n"), 3).kind, Submitted::Queued); // played, then judged
+    EXPECT_EQ(board::runs::submit(db, from("10.3.0.1", "k8\n"), 3).kind,
+              board::runs::Submitted::Queued); // played, then judged
+    // A name banned, or claimed by another key, is refused in the same
+    // transaction, before the rest is asked.
+    db.script(
+        "INSERT INTO names (skeleton, look, shown, banned_reason, banned_at) VALUES ('n k8', 'n k8', 'k8', "
+        "'rude', now());"
+        "INSERT INTO names (skeleton, look, shown, player_key, claimed_at) VALUES ('n o', 'n o', 'o', 'key', "
+        "now())");
+    EXPECT_EQ(board::runs::submit(db, from("10.3.0.2", "k8"), 3).kind, board::runs::Submitted::Banned);
+    EXPECT_EQ(board::runs::submit(db, from("10.3.0.2", "o", "other"), 3).kind, board::runs::Submitted::NameTaken);
+    EXPECT_EQ(board::runs::submit(db, from("10.3.0.2", "o"), 3).kind, board::runs::Submitted::NameTaken);
+    EXPECT_EQ(board::runs::submit(db, from("10.3.0.2", "o", "key"), 3).kind, board::runs::Submitted::Queued);
 }
 
 TEST_F(Store, ASubmissionWakesTheWorkers) {

@@ -158,14 +158,23 @@ TEST_F(Games, KeysThatChangeNothingMakeNoNewGame) {
         EXPECT_NE(play(other).game, original.game) << other;
 }
 
-TEST_F(Games, ARunPastItsProcessorTimeIsRejected) {
+// The limits' verdicts carry their kinds (the worker stores them as they
+// are: ops_test follows the other kinds from the worker to the metrics).
+TEST_F(Games, ARunPastItsProcessorTimeOrItsMemoryIsRejectedOfItsKind) {
     const std::string game = board_test::longGame(200000);
     ASSERT_FALSE(game.empty());
     VerifyLimits limits;
     limits.cpuSeconds = 1;
     const Verdict v = play(game, limits);
     EXPECT_EQ(v.outcome, Outcome::Rejected);
+    EXPECT_EQ(v.kind, board::RejectionKind::TimeLimit);
     EXPECT_EQ(v.reason, "the game took longer than the time limit of 1 s to verify");
+    VerifyLimits tight;
+    tight.memoryBytes = 1; // below what the child holds already: its first allocation fails
+    const Verdict starved = play("272 13\n", tight);
+    EXPECT_EQ(starved.outcome, Outcome::Rejected) << starved.reason;
+    EXPECT_EQ(starved.kind, board::RejectionKind::MemoryLimit);
+    EXPECT_EQ(board::kindName(starved.kind), std::string("memory_limit"));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "board/db/moderation.h"
 #include "board/names/player_name.h"
 #include "board/names/secret.h"
+#include "board/runs/submission.h"
 
 #include <pwd.h>
 #include <unistd.h>
@@ -201,17 +202,8 @@ private:
         if (!runNumber(word(1), id) || (hide && !reason("--reason", why)))
             return 2;
         const db::ModerationResult done = hide ? db::hideRun(db, id, why, who_) : db::unhideRun(db, id, who_);
-        switch (done.outcome) {
-        case db::Moderated::NoSuchRun:
-            return failed("no run " + std::to_string(id));
-        case db::Moderated::NotHidden:
-            return failed("run " + std::to_string(id) + " is not hidden");
-        case db::Moderated::GameOnBoard:
-            return failed("run " + std::to_string(id) + "'s game is on the board as run " +
-                          std::to_string(done.otherRun) + "; hide that one first");
-        case db::Moderated::Done:
-            break;
-        }
+        if (done.outcome != db::Moderated::Done)
+            return failed(runs::words(done, id));
         out_ << "run " << id << (hide ? " hidden: " + shown(why) : " shown again") << "\n";
         return 0;
     }

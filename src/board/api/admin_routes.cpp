@@ -6,6 +6,7 @@
 #include "board/api/routes.h"
 #include "board/db/moderation.h"
 #include "board/names/secret.h"
+#include "board/runs/submission.h"
 
 #include <nlohmann/json.hpp>
 
@@ -111,7 +112,6 @@ Response Api::admin(const Request& request, const std::string& path, const std::
         if (!body.error.empty())
             return errorResponse(400, body.error);
     }
-    const std::string run = std::to_string(target.run);
     return withDatabase(
         [&](db::Connection& db) {
             switch (target.kind) {
@@ -122,11 +122,8 @@ Response Api::admin(const Request& request, const std::string& path, const std::
                                                       : db::unhideRun(db, target.run, *who);
                 if (done.outcome == db::Moderated::NoSuchRun)
                     return errorResponse(404, "no such run");
-                if (done.outcome == db::Moderated::NotHidden)
-                    return errorResponse(409, "run " + run + " is not hidden");
-                if (done.outcome == db::Moderated::GameOnBoard)
-                    return errorResponse(409, "run " + run + "'s game is on the board as run " +
-                                                  std::to_string(done.otherRun) + "; hide that one first");
+                if (done.outcome != db::Moderated::Done)
+                    return errorResponse(409, runs::words(done, target.run));
                 return runAnswer(*db::findRun(db, target.run));
             }
             case AdminPath::Ban: {

@@ -3,10 +3,10 @@
 #include "board/api/query.h"
 #include "board/api/run_request.h"
 #include "board/api/submitter.h"
-#include "board/db/queue.h"
 #include "board/db/run_store.h"
 #include "board/names/player_name.h"
 #include "board/names/secret.h"
+#include "board/runs/submission.h"
 
 #include <nlohmann/json.hpp>
 
@@ -125,35 +125,16 @@ Response Api::submit(const Request& request) {
         submission.playerKey = names::digestOf(*run.playerKey);
     return withDatabase(
         [&](db::Connection& db) {
-            // Checked again when the run is verified: another may claim the
-            // name meanwhile.
-            const db::NameStanding standing = db::nameStanding(db, keys.skeleton, keys.look);
-            if (standing.banned)
-                return errorResponse(403, "this name is banned");
-            for (const std::string& owner : standing.playerKeys)
-                if (!submission.playerKey || !names::sameDigest(owner, *submission.playerKey))
-                    return errorResponse(403, db::NameTaken);
-            const db::Submitted stored = db::submitRun(db, submission, maxWaiting);
-            switch (stored.kind) {
-            case db::Submitted::Queued:
-                break;
-            case db::Submitted::OnBoard:
-                return jsonResponse(409, json{{"error", "this key script is on the board already, as run " +
-                                                            std::to_string(stored.id)},
-                                              {"id", stored.id}});
-            case db::Submitted::TooManyFromSender:
-            case db::Submitted::TooManyForKey: {
-                const bool sender = stored.kind == db::Submitted::TooManyFromSender;
-                Response response =
-                    errorResponse(429, std::to_string(maxWaiting) + " runs " +
-                                           (sender ? "from this address" : "under this player key") +
-                                           " are waiting to be verified already; try again in " +
-                                           std::to_string(WaitingRetrySeconds) + " s");
-                response.headers.emplace_back("Retry-After", std::to_string(WaitingRetrySeconds));
-                return response;
-            }
-            }
-            return jsonResponse(202, json{{"id", stored.id}, {"status", "queued"}});
+            const runs::Submitted stored = runs::submit(db, submission, maxWaiting);
+            const int status = runs::httpStatus(stored);
+            if (status == 202)
+                return jsonResponse(202, json{{"id", stored.id}, {"status", "queued"}});
+            if (status == 409)
+                return jsonResponse(409, json{{"error", runs::words(stored, maxWaiting)}, {"id", stored.id}});
+            Response response = errorResponse(status, runs::words(stored, maxWaiting));
+            if (status == 429)
+                response.headers.emplace_back("Retry-After", std::to_string(runs::WaitingRetrySeconds));
+            return response;
         },
         false);
 }

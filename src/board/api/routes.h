@@ -39,8 +39,6 @@ public:
     std::function<void(bool reachable, const std::string& why)> onDatabase;
     // Runs one address, or one player key, may have waiting; 0 for no limit.
     int maxWaiting = 3;
-    // What a 429 for too many runs waiting says to wait, in seconds.
-    static constexpr int WaitingRetrySeconds = 5;
 
 private:
     Response route(const Request& request, const std::string& path, const std::string& query);

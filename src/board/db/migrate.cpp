@@ -14,6 +14,13 @@ const Statement TakeLock{"migrate_lock", "SELECT pg_advisory_xact_lock($1::bigin
 const Statement Applied{"migrate_applied", "SELECT version FROM schema_migrations"};
 const Statement Made{"migrate_made", "SELECT to_regclass('schema_migrations') IS NOT NULL"};
 constexpr const char* InsufficientPrivilege = "42501";
+// The work of a migration that SQL cannot do, by its number.
+struct Step {
+    int version;
+    void (*run)(Connection&);
+};
+const Step Steps[] = {{9, fillNameKeys}};
+
 const Statement Record{"migrate_record", "INSERT INTO schema_migrations (version, name) VALUES ($1::integer, $2)"};
 
 // A statement only the tables' owner may run.
@@ -53,6 +60,9 @@ int migrate(Connection& connection) {
         if (applied.count(m.version) != 0)
             continue;
         asOwner(connection, m.sql, "migration " + std::to_string(m.version) + " (" + m.name + ")");
+        for (const Step& step : Steps)
+            if (step.version == m.version)
+                step.run(connection);
         connection.exec(Record, {std::to_string(m.version), std::string(m.name)});
         ++count;
     }

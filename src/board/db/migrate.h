@@ -17,9 +17,14 @@ struct Migration {
 // Every migration, in the order of their numbers.
 const std::vector<Migration>& migrations();
 
-// Applies those not yet applied, all in one transaction under an advisory
+// Applies those not yet applied (with the steps of the program's own that
+// some of them have, right after their SQL), all in one transaction under an advisory
 // lock, so that servers and workers starting together apply each once.
 // Returns how many it applied.
 int migrate(Connection& connection);
+
+// Migration 9's step: runs stored before names had keys (002) get theirs,
+// so that a ban or a listing by name finds them.
+void fillNameKeys(Connection& db);
 
 } // namespace board::db

@@ -88,8 +88,4 @@ bool revokeToken(Connection& db, long long id, const std::string& who);
 // board 2"); none when all were right.
 std::vector<std::string> recount(Connection& db, const std::string& who);
 
-// Runs stored before names had keys get theirs, so that a ban or a listing
-// by name finds them.
-void fillNameKeys(Connection& db);
-
 } // namespace board::db

@@ -69,10 +69,10 @@ UPDATE runs SET status = 'verified', score = $3::integer, updates = $4::integer,
 WHERE id = $1::bigint AND claims = $2::integer AND status = 'verifying')"};
 
 const Statement KeptGame{"kept_game", R"(
-SELECT id FROM runs WHERE game = sha256(convert_to($1, 'UTF8')) AND status = 'verified' AND hidden_reason IS NULL)"};
+SELECT id FROM runs WHERE game = sha256(convert_to($1, 'UTF8')) AND on_board(status, hidden_reason))"};
 
 const Statement Rejected{"finish_rejected", R"(
-UPDATE runs SET status = 'rejected', reason = $3, lease_until = NULL, finished = now()
+UPDATE runs SET status = 'rejected', reason = $3, reason_kind = $4, lease_until = NULL, finished = now()
 WHERE id = $1::bigint AND claims = $2::integer AND status = 'verifying')"};
 
 const Statement Release{"release_run", R"(
@@ -129,9 +129,7 @@ Finish finishVerified(Connection& db, const Claim& claim, int score, long update
         db.exec(NameLocks, {id});
         const Result name = db.exec(NameCheck, {id});
         if (name.text(0, 0) == "t") {
-            auto params = key(claim);
-            params.push_back(std::string(NameTaken));
-            if (db.exec(Rejected, params).affected() != 1)
+            if (finishRejected(db, claim, {RejectionKind::NameTaken, NameTaken}) != Finish::Done)
                 return Finish::Lost;
             transaction.commit();
             return Finish::Refused;
@@ -150,13 +148,14 @@ Finish finishVerified(Connection& db, const Claim& claim, int score, long update
     }
     const Result kept = db.exec(KeptGame, {game});
     const std::string original = kept.rows() > 0 ? "run " + kept.text(0, 0) : "a run";
-    const Finish finish = finishRejected(db, claim, "the same game as " + original + ", already on the board");
+    const Finish finish = finishRejected(
+        db, claim, {RejectionKind::SameGame, "the same game as " + original + ", already on the board"});
     return finish == Finish::Done ? Finish::Duplicate : finish;
 }
 
-Finish finishRejected(Connection& db, const Claim& claim, const std::string& reason) {
+Finish finishRejected(Connection& db, const Claim& claim, const Rejection& reason) {
     auto params = key(claim);
-    params.push_back(reason);
+    params.insert(params.end(), {reason.words, std::string(kindName(reason.kind))});
     return db.exec(Rejected, params).affected() == 1 ? Finish::Done : Finish::Lost;
 }
 

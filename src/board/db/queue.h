@@ -10,6 +10,7 @@
 #pragma once
 
 #include "board/db/connection.h"
+#include "board/verify/rejection.h"
 
 #include <optional>
 #include <string>
@@ -51,7 +52,8 @@ enum class Finish {
 constexpr const char* NameTaken = "this name belongs to another player";
 
 Finish finishVerified(Connection& db, const Claim& claim, int score, long updates, const std::string& game);
-Finish finishRejected(Connection& db, const Claim& claim, const std::string& reason);
+// The reason's words and its kind (reason and reason_kind) are stored.
+Finish finishRejected(Connection& db, const Claim& claim, const Rejection& reason);
 // Back to the queue at once (the worker is stopping or yields the run).
 void releaseRun(Connection& db, const Claim& claim);
 

@@ -23,16 +23,19 @@ SELECT banned_reason, player_key FROM names WHERE skeleton = $1 OR look = $2)"};
 // come again. It holds within a race, since a script's text names its race.
 const Statement OnBoard{"on_board", R"(
 SELECT id FROM runs
-WHERE keys_digest = sha256(convert_to($1, 'UTF8')) AND status = 'verified' AND hidden_reason IS NULL
+WHERE keys_digest = sha256(convert_to($1, 'UTF8')) AND on_board(status, hidden_reason)
 ORDER BY id LIMIT 1)"};
 
 // Submissions of one sender, and of one player key, one at a time, so that
 // two at once cannot both find room for one.
+const Statement LockName{"lock_name", R"(
+SELECT pg_advisory_xact_lock(1, hashtext($1)), pg_advisory_xact_lock(2, hashtext($2)))"};
+
 const Statement LockSender{"lock_sender", R"(
 SELECT pg_advisory_xact_lock(hashtextextended($1, 6021)),
        pg_advisory_xact_lock(hashtextextended(coalesce($2, ''), 6022)))"};
 
-const Statement Waiting{"waiting_runs", R"(
+const Statement Waiting_{"waiting_runs", R"(
 SELECT count(*) FILTER (WHERE submitter = $1),
        count(*) FILTER (WHERE player_key = $2::bytea)
 FROM runs WHERE status = 'queued' AND (submitter = $1 OR player_key = $2::bytea))"};
@@ -42,16 +45,16 @@ FROM runs WHERE status = 'queued' AND (submitter = $1 OR player_key = $2::bytea)
 // before it. A day's: its runs before it, counted.
 const Statement Find{"find_run", R"(
 SELECT id, name, status, score, updates, reason,
-       CASE WHEN status = 'verified' AND hidden_reason IS NULL AND race = 'classic' THEN
+       CASE WHEN on_board(status, hidden_reason) AND race = 'classic' THEN
          1 + coalesce((SELECT sum(runs) FROM score_band_counts WHERE band > r.score / 1000), 0)
            + coalesce((SELECT sum(runs) FROM score_counts
                        WHERE score > r.score AND score < (r.score / 1000 + 1) * 1000), 0)
            + (SELECT count(*) FROM runs o
-              WHERE o.status = 'verified' AND o.hidden_reason IS NULL AND o.race = 'classic'
+              WHERE on_board(o.status, o.hidden_reason) AND o.race = 'classic'
                 AND o.score = r.score AND o.id < r.id)
-            WHEN status = 'verified' AND hidden_reason IS NULL THEN
+            WHEN on_board(status, hidden_reason) THEN
          1 + (SELECT count(*) FROM runs o
-              WHERE o.status = 'verified' AND o.hidden_reason IS NULL AND o.race = r.race
+              WHERE on_board(o.status, o.hidden_reason) AND o.race = r.race
                 AND (o.score > r.score OR (o.score = r.score AND o.id < r.id)))
        END,
        hidden_reason, race
@@ -63,7 +66,7 @@ const Statement Keys{"run_keys", "SELECT keys FROM runs WHERE id = $1::bigint"};
 const Statement ShallowPage{"board_shallow", R"(
 SELECT (SELECT coalesce(sum(runs), 0) FROM score_band_counts), p.id, p.name, p.score, p.updates
 FROM (SELECT 1) one LEFT JOIN LATERAL (
-  SELECT id, name, score, updates FROM runs WHERE status = 'verified' AND hidden_reason IS NULL AND race = 'classic'
+  SELECT id, name, score, updates FROM runs WHERE on_board(status, hidden_reason) AND race = 'classic'
   ORDER BY score DESC, id LIMIT $1::bigint OFFSET $2::bigint) p ON true
 ORDER BY p.score DESC, p.id)"};
 
@@ -80,16 +83,16 @@ s AS (SELECT score, upto - runs AS before FROM scores WHERE upto > $2::bigint OR
 SELECT (SELECT coalesce(sum(runs), 0) FROM score_band_counts), p.id, p.name, p.score, p.updates
 FROM (SELECT 1) one LEFT JOIN (s CROSS JOIN LATERAL (
   SELECT id, name, score, updates FROM runs
-  WHERE status = 'verified' AND hidden_reason IS NULL AND race = 'classic' AND score <= s.score
+  WHERE on_board(status, hidden_reason) AND race = 'classic' AND score <= s.score
   ORDER BY score DESC, id LIMIT $1::bigint OFFSET ($2::bigint - s.before)::bigint) p) ON true
 ORDER BY p.score DESC, p.id)"};
 
 // A day's board: its runs, few enough to count as they are read.
 const Statement DailyPage{"board_daily", R"(
-SELECT (SELECT count(*) FROM runs WHERE status = 'verified' AND hidden_reason IS NULL AND race = $3),
+SELECT (SELECT count(*) FROM runs WHERE on_board(status, hidden_reason) AND race = $3),
        p.id, p.name, p.score, p.updates
 FROM (SELECT 1) one LEFT JOIN LATERAL (
-  SELECT id, name, score, updates FROM runs WHERE status = 'verified' AND hidden_reason IS NULL AND race = $3
+  SELECT id, name, score, updates FROM runs WHERE on_board(status, hidden_reason) AND race = $3
   ORDER BY score DESC, id LIMIT $1::bigint OFFSET $2::bigint) p ON true
 ORDER BY p.score DESC, p.id)"};
 
@@ -104,32 +107,36 @@ std::optional<long long> number(const Result& r, int row, int column) {
     return r.integer(row, column);
 }
 
+Param keyOf(const Submission& run) {
+    return run.playerKey ? Param(names::hexBytes(*run.playerKey)) : std::nullopt;
+}
+
 } // namespace
 
-Submitted submitRun(Connection& db, const Submission& run, int maxWaiting) {
-    const Param key = run.playerKey ? Param(names::hexBytes(*run.playerKey)) : std::nullopt;
-    Transaction transaction(db);
-    if (maxWaiting > 0)
-        db.exec(LockSender, {run.submitter, key});
-    const Result onBoard = db.exec(OnBoard, {run.keys});
-    if (onBoard.rows() > 0)
-        return {Submitted::OnBoard, onBoard.integer(0, 0)};
-    if (maxWaiting > 0) {
-        const Result waiting = db.exec(Waiting, {run.submitter, key});
-        if (waiting.integer(0, 0) >= maxWaiting)
-            return {Submitted::TooManyFromSender, 0};
-        if (waiting.integer(0, 1) >= maxWaiting)
-            return {Submitted::TooManyForKey, 0};
-    }
-    const long long id =
-        db.exec(Submit, {run.name, run.keys, run.skeleton, run.look, key, run.submitter, run.race}).integer(0, 0);
-    transaction.commit();
-    return {Submitted::Queued, id};
+long long submitRun(Connection& db, const Submission& run) {
+    return db.exec(Submit, {run.name, run.keys, run.skeleton, run.look, keyOf(run), run.submitter, run.race})
+        .integer(0, 0);
+}
+
+void lockName(Connection& db, const std::string& skeleton, const std::string& look) {
+    db.exec(LockName, {skeleton, look});
+}
+
+void lockSender(Connection& db, const Submission& run) { db.exec(LockSender, {run.submitter, keyOf(run)}); }
+
+std::optional<long long> runOnBoard(Connection& db, const std::string& keys) {
+    const Result r = db.exec(OnBoard, {keys});
+    return r.rows() > 0 ? std::optional<long long>(r.integer(0, 0)) : std::nullopt;
+}
+
+Waiting waitingRuns(Connection& db, const Submission& run) {
+    const Result r = db.exec(Waiting_, {run.submitter, keyOf(run)});
+    return {r.integer(0, 0), r.integer(0, 1)};
 }
 
 long long submitRun(Connection& db, const std::string& name, const std::string& keys, const std::string& race) {
     const names::NameKeys nameKeys = names::nameKeys(name);
-    return submitRun(db, Submission{name, keys, nameKeys.skeleton, nameKeys.look, std::nullopt, "", race}).id;
+    return submitRun(db, Submission{name, keys, nameKeys.skeleton, nameKeys.look, std::nullopt, "", race});
 }
 
 NameStanding nameStanding(Connection& db, const std::string& skeleton, const std::string& look) {

@@ -27,14 +27,9 @@ struct Submission {
     std::string race = "classic";         // the one its keys name, as RunView names it
 };
 
-struct Submitted {
-    enum Kind {
-        Queued,
-        OnBoard,           // the same key script is on the board already: id is that run's
-        TooManyFromSender, // maxWaiting runs of this sender wait already
-        TooManyForKey,     // maxWaiting runs under this player key wait already
-    } kind = Queued;
-    long long id = 0;
+// Runs waiting to be verified, of one sender and under one player key.
+struct Waiting {
+    long long fromSender = 0, forKey = 0;
 };
 
 // Whom a name belongs to: the names under either of its keys.
@@ -54,16 +49,25 @@ struct BoardPage {
     std::vector<BoardEntry> runs;
 };
 
-// Stores a run as queued and wakes the workers, unless its key script is on
-// the board already or too many runs of its sender or its player key wait
-// (maxWaiting each; 0 for no limit). Nothing is stored when it is refused.
-// Whether its name may be used is the caller's to ask first (nameStanding).
-Submitted submitRun(Connection& db, const Submission& run, int maxWaiting = 0);
+// Stores a run as queued and wakes the workers, without asking anything:
+// the board's rules for a submission are board/runs/submission.h's, which
+// asks the statements below first, in the same transaction.
+long long submitRun(Connection& db, const Submission& run);
 // A run from no one in particular without a player's key, its name's keys
-// made here, without limits, for tests and tools. race: the one the keys
-// name, as RunView names it.
+// made here, for tests and tools. race: the one the keys name, as RunView
+// names it.
 long long submitRun(Connection& db, const std::string& name, const std::string& keys,
                     const std::string& race = "classic");
+// Until the transaction ends, the name (by either of its keys) is this
+// transaction's: as a verification and a ban take it.
+void lockName(Connection& db, const std::string& skeleton, const std::string& look);
+// Until the transaction ends, submissions of this run's sender and of its
+// player key wait, so that two at once cannot both find room for one.
+void lockSender(Connection& db, const Submission& run);
+// The run on the board with these very keys, if any (within a race, since
+// a script's text names its race).
+std::optional<long long> runOnBoard(Connection& db, const std::string& keys);
+Waiting waitingRuns(Connection& db, const Submission& run);
 NameStanding nameStanding(Connection& db, const std::string& skeleton, const std::string& look);
 std::optional<RunView> findRun(Connection& db, long long id);
 std::optional<std::string> runKeys(Connection& db, long long id);

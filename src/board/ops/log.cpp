@@ -103,21 +103,4 @@ void writeLine(const std::string& line) {
     }
 }
 
-std::string verdictKind(const std::string& reason) {
-    static const std::array<std::pair<const char*, const char*>, 8> kinds = {{
-        {"Escape ended the game", "escape"},
-        {"the key script ended", "unfinished"},
-        {"the game passed", "too_long"},
-        {"the game took longer than the time limit", "time_limit"},
-        {"the same game as", "same_game"},
-        {"not a key script", "not_a_key_script"},
-        {"the game needed more than the memory limit", "memory_limit"},
-        {"this name belongs to another player", "name_taken"},
-    }};
-    for (const auto& [start, kind] : kinds)
-        if (reason.rfind(start, 0) == 0)
-            return kind;
-    return "other";
-}
-
 } // namespace board::ops

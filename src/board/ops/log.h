@@ -21,7 +21,7 @@ struct RequestLine {
 struct VerdictLine {
     long long run = 0;
     std::string outcome; // verified or rejected
-    std::string reason;  // for a rejected run, the kind of its reason (see verdictKind)
+    std::string reason;  // for a rejected run, the kind of its reason (kindName, verify/rejection.h)
     double milliseconds = 0;
     long updates = 0; // 0 when the game was not played to its end
     int score = 0;
@@ -39,10 +39,5 @@ std::string formatLine(LogFormat format, const RunLine& line);
 std::string formatLine(LogFormat format, const VerdictLine& line);
 // The line with its newline to standard output, in one write.
 void writeLine(const std::string& line);
-
-// A rejected run's reason as one of a few words, for logs and metrics:
-// escape, unfinished, too_long, time_limit, same_game, not_a_key_script,
-// memory_limit, name_taken, or other.
-std::string verdictKind(const std::string& reason);
 
 } // namespace board::ops

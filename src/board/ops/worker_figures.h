@@ -20,7 +20,7 @@ public:
     WorkerFigures(const std::string& databaseUrl, std::string worker);
     // Writes what is still counted, then says this worker is gone.
     ~WorkerFigures();
-    // kind: verdictKind() of a rejected run's reason, "" for a verified one.
+    // kind: kindName() of a rejected run's reason, "" for a verified one.
     void verdict(const std::string& outcome, const std::string& kind, double seconds);
     // Writes what is due, trying at most once a second; never throws.
     void tick();

@@ -44,14 +44,17 @@ Verdict judge(const PlayedGame& game, const VerifyLimits& limits) {
         verdict.game = game.play;
         return verdict;
     case GameEnd::Escaped:
+        verdict.kind = RejectionKind::Escape;
         verdict.reason =
             "Escape ended the game after update " + std::to_string(game.updates) + ", before its game-over screen";
         break;
     case GameEnd::ScriptEnded:
+        verdict.kind = RejectionKind::Unfinished;
         verdict.reason =
             "the key script ended after update " + std::to_string(game.updates) + ", before the game-over screen";
         break;
     case GameEnd::UpdateLimit:
+        verdict.kind = RejectionKind::TooLong;
         verdict.reason = "the game passed " + std::to_string(limits.maxUpdates) +
                          " updates without reaching its game-over screen";
         break;
@@ -84,11 +87,13 @@ Verdict verify(const replay::KeyScript& keys, const VerifyLimits& limits, const 
     }
     case ChildEnd::OutOfTime:
         verdict.outcome = Outcome::Rejected;
+        verdict.kind = RejectionKind::TimeLimit;
         verdict.reason =
             "the game took longer than the time limit of " + std::to_string(limits.cpuSeconds) + " s to verify";
         return verdict;
     case ChildEnd::OutOfMemory:
         verdict.outcome = Outcome::Rejected;
+        verdict.kind = RejectionKind::MemoryLimit;
         verdict.reason = "the game needed more than the memory limit of " +
                          std::to_string(limits.memoryBytes / (1024 * 1024)) + " MiB to verify";
         return verdict;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "board/verify/child_process.h"
+#include "board/verify/rejection.h"
 #include "replay/key_script.h"
 
 #include <string>
@@ -29,8 +30,12 @@ struct Verdict {
     long updates = 0;
     std::string game;           // what the player did (verify_game.h's PlayRecord), when verified
     std::string reason;         // for Rejected and Failed, in words a player reads
+    RejectionKind kind{};       // for Rejected
     bool gameCannotRun = false; // Failed because the game itself would not start here (data/)
 };
+
+// A rejected verdict's kind and words.
+inline Rejection rejectionOf(const Verdict& verdict) { return {verdict.kind, verdict.reason}; }
 
 // Plays a key script's race in a child process and judges the game, the
 // watch looking on (child_process.h).

@@ -67,14 +67,14 @@ auto retrying(const std::atomic<bool>& stop, F statement) {
 
 } // namespace
 
-void Worker::report(const ClaimedRun& run, bool verified, const std::string& reason, int score, long updates) {
+void Worker::report(const ClaimedRun& run, bool verified, const Rejection& rejection, int score, long updates) {
     const double seconds = std::chrono::duration<double>(Clock::now() - run.claimed).count();
     if (options_.onVerdict)
-        return options_.onVerdict({run.claim.id, verified, reason, score, updates, seconds});
+        return options_.onVerdict({run.claim.id, verified, rejection, score, updates, seconds});
     std::cout << "run " << run.claim.id << ": "
               << (verified ? "verified, score " + std::to_string(score) + " after " + std::to_string(updates) +
                                  " updates"
-                           : "rejected: " + reason)
+                           : "rejected: " + rejection.words)
               << std::endl;
 }
 
@@ -223,7 +223,7 @@ void Worker::verifyClaimed(ClaimedRun& run) {
     try {
         keys = replay::readKeyScript(in, "keys");
     } catch (const replay::KeyScriptError& error) {
-        const std::string reason = std::string("not a key script: ") + error.what();
+        const Rejection reason{RejectionKind::NotAKeyScript, std::string("not a key script: ") + error.what()};
         if (retrying(stop_, [&] { return db::finishRejected(run.db, claim, reason); }) == db::Finish::Done)
             report(run, false, reason);
         return;
@@ -243,8 +243,9 @@ void Worker::verifyClaimed(ClaimedRun& run) {
         return;
     }
     if (verdict.outcome == Outcome::Rejected) {
-        if (retrying(stop_, [&] { return db::finishRejected(run.db, claim, verdict.reason); }) == db::Finish::Done)
-            report(run, false, verdict.reason, 0, verdict.updates);
+        const Rejection reason = rejectionOf(verdict);
+        if (retrying(stop_, [&] { return db::finishRejected(run.db, claim, reason); }) == db::Finish::Done)
+            report(run, false, reason, 0, verdict.updates);
         return;
     }
     // A copy submitted just after its original waits for it, so that the
@@ -266,11 +267,11 @@ void Worker::verifyClaimed(ClaimedRun& run) {
     const db::Finish finish =
         retrying(stop_, [&] { return db::finishVerified(run.db, claim, verdict.score, verdict.updates, game); });
     if (finish == db::Finish::Done)
-        report(run, true, "", verdict.score, verdict.updates);
+        report(run, true, {}, verdict.score, verdict.updates);
     else if (finish == db::Finish::Duplicate)
-        report(run, false, "the same game as a run already kept");
+        report(run, false, {RejectionKind::SameGame, "the same game as a run already kept"});
     else if (finish == db::Finish::Refused)
-        report(run, false, db::NameTaken);
+        report(run, false, {RejectionKind::NameTaken, db::NameTaken});
 }
 
 } // namespace board

@@ -21,7 +21,7 @@ struct ClaimedRun;
 struct VerdictReport {
     long long run = 0;
     bool verified = false;
-    std::string reason; // a rejected run's
+    Rejection rejection; // a rejected run's kind and words
     int score = 0;
     long updates = 0;
     double seconds = 0; // from its claim to its verdict
@@ -56,7 +56,7 @@ private:
     // False when no run was waiting.
     bool workOne(db::Connection& db);
     void verifyClaimed(ClaimedRun& run);
-    void report(const ClaimedRun& run, bool verified, const std::string& reason, int score = 0, long updates = 0);
+    void report(const ClaimedRun& run, bool verified, const Rejection& rejection, int score = 0, long updates = 0);
     void tell(long long run, const std::string& what);
     void tick();
     // While the child of the innermost run plays: whether it is still
