@@ -145,8 +145,7 @@ int serve(const board::ServeOptions& options, board::ops::LogFormat logFormat) {
         if (options.metrics)
             metricsServer.emplace(*options.metrics, metrics, pool, limiter);
         board::http::Server server(options.server, handle);
-        const std::string address =
-            "http://" + options.server.address + ":" + std::to_string(server.port()) + "/";
+        const std::string address = "http://" + options.server.address + ":" + std::to_string(server.port()) + "/";
         std::cout << "vexlo-board: serving " << address << std::endl;
         // Listening already: a connection made now waits for run() below.
         if (!options.readyFile.empty() && !writeReadyFile(options.readyFile, address))

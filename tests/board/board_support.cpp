@@ -1,5 +1,7 @@
 #include "board_support.h"
 
+#include "../support/files.h"
+
 #include "board/db/connection.h"
 #include "board/db/run_store.h"
 
@@ -137,12 +139,7 @@ BoardProcess::~BoardProcess() {
         unlink(readyFile_.c_str());
 }
 
-std::string BoardProcess::output() const {
-    std::ifstream in(outputFile_);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+std::string BoardProcess::output() const { return testing_support::readFile(outputFile_); }
 
 int BoardProcess::port(std::chrono::seconds limit) {
     int found = 0;

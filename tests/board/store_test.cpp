@@ -93,8 +93,9 @@ TEST_F(Store, RanksByScoreThenSubmissionAtAnyDepth) {
     // database's own, whatever changes the runs.
     db.script(
         "INSERT INTO runs (name, keys, keys_digest) SELECT 'r' || i, i::text, '' FROM generate_series(1, 1200) i");
-    db.script("UPDATE runs SET status = 'verified', score = (id * 7919) % 13 * 1500 + (id % 3), updates = id, "
-              "game = sha256(convert_to(id::text, 'UTF8')), finished = now()");
+    db.script(
+        "UPDATE runs SET status = 'verified', score = (id * 7919) % 13 * 1500 + (id % 3), updates = id, "
+        "game = sha256(convert_to(id::text, 'UTF8')), finished = now()");
     const Result order =
         db.exec({"order", "SELECT id FROM runs WHERE status = 'verified' ORDER BY score DESC, id"});
     for (long long offset : {0LL, 7LL, 999LL, 1000LL, 1001LL, 1150LL, 1195LL, 1200LL, 5000LL}) {

@@ -18,7 +18,7 @@ here=$(dirname "$0")
 # The game starts in the source tree and changes to its own folder, the
 # unpacked zip's, as it does when started from anywhere on Windows.
 set -- "$here/run_exe.sh" "$2" "$3" "$4" "$5" windows
-. "$here/../game_window/game_session.sh"
+. "$here/../desktop_game/game_session.sh"
 . "$here/wine_session.sh"
 unset http_proxy https_proxy HTTP_PROXY HTTPS_PROXY
 # Wine names the Windows user, and so %APPDATA%, after USER.
