@@ -80,10 +80,9 @@ refused windows-libraries.sh "$tmp/cache" extra
 refused setup-windows.sh --tests extra
 refused debian-source.sh
 
-# play.sh builds, then gives the game its arguments as they are: the game
-# refuses what it does not take with its usage and status 2. The packages
-# are all there and the build is a stand-in that writes itself down and
-# puts the game built here in the build folder.
+# play.sh builds, then hands the game its arguments, which refuses what it
+# does not take with its usage and status 2. The packages are there; the
+# build is a stand-in that writes itself down and puts this game in place.
 if [ -n "$game" ]; then
   mkdir -p "$tmp/play-bin"
   printf '#!/bin/sh\necho "install ok installed"\n' >"$tmp/play-bin/dpkg-query"
@@ -99,7 +98,8 @@ if [ -n "$game" ]; then
     grep -q -- "--build $tmp/play-build .*vexlo-race" "$tmp/called" 2>/dev/null ||
       fail "play.sh $*: did not build the game first: $(cat "$tmp/called" "$tmp/err" 2>/dev/null | head -c 300)"
   }
-  for args in --no-such-option "--mute extra" "--w" "--mute=on" "--record" "--daily 2026-12-01 extra" "-- --mute"; do
+  # (The game's own grammar is tests/launch's.)
+  for args in --no-such-option "--mute extra"; do
     play $args
     [ $status -eq 2 ] && grep -q "^Usage: vexlo-race" "$tmp/err" && [ ! -s "$tmp/out" ] ||
       fail "play.sh $args: status $status, not the game's usage and 2: $(head -c 300 "$tmp/err")"

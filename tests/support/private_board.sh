@@ -1,15 +1,12 @@
 # Sourced by the scripts that need a score server of their own: private
-# PostgreSQL clusters (scripts/board-db.sh), vexlo-board serve and workers
-# on them. Everything started here is stopped by board_stop, which the
-# script calls from its EXIT trap. Needs $board (the vexlo-board program)
-# and $board_source (the source tree); calls the script's `fail`.
-board_pids=()
-board_clusters=()
+# PostgreSQL clusters (scripts/board-db.sh), vexlo-board serve and workers,
+# all stopped by board_stop (call it from the EXIT trap). Needs $board (the
+# program) and $board_source (the source tree); calls the script's `fail`.
+board_pids=() board_clusters=()
 
-# board_database: a new cluster in a folder of its own (one the user
-# postgres may enter, as board-db.sh asks when run as root), started; sets
-# $board_url, its DATABASE_URL. Without durability unless BOARD_DB_SETTINGS
-# says otherwise: it lives as long as the test.
+# board_database: a new cluster started in a folder of its own (one the
+# user postgres may enter, as board-db.sh asks as root), without fsync
+# unless BOARD_DB_SETTINGS says otherwise; sets $board_url.
 board_database() {
   local folder
   folder=$(mktemp -d /tmp/vexlo-board-db.XXXXXX)
@@ -19,10 +16,9 @@ board_database() {
     fail "PostgreSQL did not start"
 }
 
-# board_serve LOG [OPTION...]: vexlo-board serve on $board_url and a free
-# port, its output in LOG; waits (a minute at most) for the address it
-# writes to its ready file. Sets $board_address (http://127.0.0.1:PORT, no
-# slash) and $board_port.
+# board_serve LOG [OPTION...]: serve on $board_url and a free port, its
+# output in LOG, waited for (a minute at most) by its ready file; sets
+# $board_address (http://127.0.0.1:PORT, no slash) and $board_port.
 board_serve() {
   local log=$1 ready
   shift
@@ -34,15 +30,12 @@ board_serve() {
     kill -0 "$pid" 2>/dev/null && [ $SECONDS -lt $end ] || fail "the server did not start: $(cat "$log")"
     sleep 0.05
   done
-  board_address=$(cat "$ready")
-  board_address=${board_address%/}
-  board_port=${board_address##*:}
-  rm -f "$ready"
+  board_address=$(cat "$ready") && rm -f "$ready"
+  board_address=${board_address%/} board_port=${board_address##*:}
 }
 
-# board_workers LOG N [OPTION...]: N workers on $board_url, the game's data
-# read from $board_source, their output added to LOG. Sets
-# $board_worker_pids.
+# board_workers LOG N [OPTION...]: N workers on $board_url, the game in
+# $board_source, their output added to LOG; sets $board_worker_pids.
 board_workers() {
   local log=$1 n=$2
   shift 2
@@ -62,6 +55,5 @@ board_stop() {
     bash "$board_source/scripts/board-db.sh" stop "$folder" >/dev/null 2>&1 || true
     rm -rf "$folder"
   done
-  board_pids=()
-  board_clusters=()
+  board_pids=() board_clusters=()
 }
