@@ -142,6 +142,7 @@ stop() {
   wait "${pids[@]}" 2>/dev/null || true
   [ "$ours" -eq 0 ] || bash "$root/scripts/board-db.sh" stop "$data"
   [ $private -eq 0 ] || rm -f "$data/board.pid"
+  rm -f "${ready:-}"
   echo "stopped"
   exit "${1:-0}"
 }
@@ -171,7 +172,9 @@ health() {
 
 cd "$root"
 printf '\n== the server\n' >>"$log"
-serve=(serve --port "$port" --web "$site")
+ready=$data/serve.ready
+rm -f "$ready"
+serve=(serve --port "$port" --web "$site" --ready-file "$ready")
 [ -z "$metrics" ] || serve+=(--metrics-listen "127.0.0.1:$metrics")
 "$build/vexlo-board" "${serve[@]}" >>"$log" 2>&1 {lock}>&- &
 server=$!
@@ -180,12 +183,12 @@ for n in $(seq "$workers"); do
   start_worker "$n"
 done
 
-# The address once the server answers (its port, for --port 0, from its
-# line), within a minute.
+# The address once the server answers (the one it writes to its ready
+# file, whose port --port 0 chose), within a minute.
 address=""
 for _ in $(seq 300); do
   kill -0 "$server" 2>/dev/null || { echo "board.sh: the server did not start; the whole log is in $log" >&2; stop 1; }
-  [ -n "$address" ] || address=$(sed -n 's|^vexlo-board: serving \(http://[^ ]*/\)$|\1|p' "$log")
+  [ -n "$address" ] || [ ! -s "$ready" ] || address=$(cat "$ready")
   if [ -n "$address" ]; then
     answer=$(health "$(sed 's|.*:\([0-9]*\)/$|\1|' <<<"$address")" 2>/dev/null) || true
     [ "$answer" != 200 ] || break

@@ -4,9 +4,9 @@
 #   bash scripts/web.sh [--build-only] [--zip]
 #
 # --build-only builds and does not serve. --zip builds, packs the folder into
-# build-web/vexlo-race-web.zip, with index.html at its root, for a
-# game-hosting site, and does not serve either (with or without
-# --build-only).
+# build-web/vexlo-race-web.zip (the build's target vexlo_web_zip), with
+# index.html at its root, for a game-hosting site, and does not serve either
+# (with or without --build-only).
 #
 # The page lands in build-web/ (or WEB_SITE_DIR): index.html, its scripts
 # and style, vexlo.js and vexlo.wasm, and a copy of data/. It is a static
@@ -59,17 +59,8 @@ build_folder "$work/cmake"
 echo "built $site: $(du -sb "$site" | cut -f1) bytes"
 
 if [ $zip -eq 1 ]; then
-  # Python comes with Debian's emscripten. The gzip copies stay out: they
-  # are for the score server.
-  (cd "$site" && python3 - "$work/vexlo-race-web.zip" <<'ZIP' && mv "$work/vexlo-race-web.zip" .
-import os, sys, zipfile
-with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED) as out:
-    for folder, _, names in sorted(os.walk(".")):
-        for name in sorted(names):
-            if not name.endswith(".gz") and name != "vexlo-race-web.zip":
-                out.write(os.path.join(folder, name), os.path.relpath(os.path.join(folder, name)))
-ZIP
-  )
+  # The build's target vexlo_web_zip (src/launch/web/CMakeLists.txt).
+  build_folder "$work/cmake" vexlo_web_zip
   echo "packed $site/vexlo-race-web.zip: $(du -b "$site/vexlo-race-web.zip" | cut -f1) bytes"
 fi
 

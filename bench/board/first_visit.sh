@@ -12,23 +12,25 @@ site=$(realpath "$2")
 root=$(cd "$(dirname "$0")/../.." && pwd)
 tmp=$(mktemp -d /tmp/vexlo-visit.XXXXXX)
 chmod 755 "$tmp"
-server=""
-trap '[ -z "$server" ] || kill "$server" 2>/dev/null; bash "$root/scripts/board-db.sh" stop "$tmp/db" >/dev/null 2>&1; rm -rf "$tmp"' EXIT
-export DATABASE_URL=$(bash "$root/scripts/board-db.sh" start "$tmp/db")
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+board=$build/vexlo-board
+board_source=$root
+. "$root/tests/support/private_board.sh"
+trap 'board_stop; rm -rf "$tmp"' EXIT
+board_database
 
 # visit FOLDER: prints the requests and bytes the server answered.
 visit() {
-  "$build/vexlo-board" serve --port 0 --rate 0 --web "$1" --log-format json >"$tmp/serve.log" 2>&1 &
-  server=$!
-  until grep -q "serving http://127.0.0.1:" "$tmp/serve.log"; do sleep 0.1; done
-  local port
-  port=$(sed -n 's|.*serving http://127.0.0.1:\([0-9]*\)/.*|\1|p' "$tmp/serve.log")
+  board_serve "$tmp/serve.log" --rate 0 --web "$1" --log-format json
   rm -rf "$tmp/profile"
   timeout 120 chromium --headless=new --no-sandbox --disable-gpu --user-data-dir="$tmp/profile" \
-    --virtual-time-budget=20000 --dump-dom "http://127.0.0.1:$port/" >/dev/null 2>&1 || true
-  kill "$server"
-  wait "$server" 2>/dev/null || true
-  server=""
+    --virtual-time-budget=20000 --dump-dom "$board_address/" >/dev/null 2>&1 || true
+  # (In a subshell of its own: this server is stopped here.)
+  kill "${board_pids[-1]}"
+  wait "${board_pids[-1]}" 2>/dev/null || true
   python3 - "$tmp/serve.log" ${FIRST_VISIT_DETAIL:+detail} <<'PY'
 import json, sys
 lines = [json.loads(l) for l in open(sys.argv[1]) if l.startswith("{")]

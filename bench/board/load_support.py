@@ -34,19 +34,28 @@ class Board:
     def __init__(self, build, url, *args):
         env = dict(os.environ, DATABASE_URL=url)
         self.log = tempfile.TemporaryFile()
+        ready = None
+        if args[0] == "serve":
+            ready = tempfile.mktemp(prefix="vexlo-serve-", suffix=".ready")
+            args = (*args, "--ready-file", ready)
         # Each in a session of its own: where the kernel shares the processor
         # fairly between sessions (autogroups) rather than processes, as on a
         # machine shared with other work, two workers then get two shares, as
         # two machines or two free cores would give them.
         self.process = subprocess.Popen([f"{build}/vexlo-board", *args], env=env, cwd=ROOT,
-                                        stdout=subprocess.PIPE if args[0] == "serve" else self.log,
+                                        stdout=subprocess.PIPE if ready else self.log,
                                         stderr=self.log, text=True, start_new_session=True)
         self.port = None
-        if args[0] == "serve":
-            line = self.process.stdout.readline()
-            self.port = int(line.rsplit(":", 1)[1].strip("/\n"))
+        if ready:
             # Its line a request is read and dropped, so that it never waits for a full pipe.
             threading.Thread(target=lambda: [None for _ in self.process.stdout], daemon=True).start()
+            while not os.path.exists(ready):
+                if self.process.poll() is not None:
+                    raise RuntimeError(f"vexlo-board serve ended with {self.process.returncode}")
+                time.sleep(0.05)
+            with open(ready) as f:
+                self.port = int(f.read().rsplit(":", 1)[1].strip("/\n"))
+            os.unlink(ready)
 
     def stop(self, sig=signal.SIGTERM):
         self.process.send_signal(sig)

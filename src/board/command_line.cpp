@@ -9,7 +9,7 @@ namespace board {
 const char* const Usage =
     R"(usage: vexlo-board serve [--port N] [--listen ADDR] [--web DIR] [--rate R] [--burst N] [--threads N]
                           [--trust-proxy ADDR]... [--metrics-listen ADDR:PORT] [--log-format text|json]
-                          [--max-waiting W]
+                          [--max-waiting W] [--ready-file PATH]
        vexlo-board worker [--game-dir DIR] [--lease S] [--time-limit S] [--max-updates N]
                           [--log-format text|json]
        vexlo-board admin COMMAND ... (vexlo-board admin --help)
@@ -21,7 +21,9 @@ All read the database's address from DATABASE_URL (a libpq connection string or 
            be verified (3) from one address and under one player key, 0 for no
            limit; from a proxy named by --trust-proxy (any number), the last
            address of X-Forwarded-For is the client's; --metrics-listen serves
-           GET /metrics (Prometheus' text format) on an address of its own
+           GET /metrics (Prometheus' text format) on an address of its own;
+           --ready-file writes the address it serves at (http://ADDR:PORT/)
+           to PATH once it takes connections
   worker   verifies queued runs by playing them with the game, whose data/
            is read from DIR (the current folder); a claim's lease
            is S seconds (30), renewed while it plays; a game gets S seconds of
@@ -73,6 +75,8 @@ struct Parser {
             return metricsAddress();
         if (option == "--max-waiting")
             return whole(0, 1000000, n) && (s.maxWaiting = static_cast<int>(n), true);
+        if (option == "--ready-file")
+            return !value.empty() ? (s.readyFile = value, true) : bad("--ready-file takes a file's path");
         return bad("unknown option for serve: " + option);
     }
     // ADDR:PORT, or [ADDR]:PORT for IPv6.

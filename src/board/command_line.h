@@ -19,6 +19,7 @@ struct ServeOptions {
     std::optional<http::ServerOptions> metrics; // --metrics-listen: GET /metrics there
     ops::TrustedProxies proxies;                // --trust-proxy
     int maxWaiting = 3;                         // runs waiting per address and per player key; 0: no limit
+    std::string readyFile;                      // --ready-file: the address written there once listening
 };
 
 struct CommandLine {

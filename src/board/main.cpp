@@ -17,7 +17,9 @@
 #include <atomic>
 #include <csignal>
 #include <cstdlib>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <optional>
 #include <sys/resource.h>
@@ -80,6 +82,23 @@ private:
     std::thread thread_;
 };
 
+// The address, written whole under a temporary name and renamed, so that a
+// reader finds either no file or all of it.
+bool writeReadyFile(const std::string& path, const std::string& address) {
+    const std::string temporary = path + ".tmp" + std::to_string(getpid());
+    {
+        std::ofstream out(temporary, std::ios::trunc);
+        out << address << "\n";
+        if (!out.flush())
+            return false;
+    }
+    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+        std::remove(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
 int serve(const board::ServeOptions& options, board::ops::LogFormat logFormat) {
     namespace fs = std::filesystem;
     std::error_code error;
@@ -126,8 +145,11 @@ int serve(const board::ServeOptions& options, board::ops::LogFormat logFormat) {
         if (options.metrics)
             metricsServer.emplace(*options.metrics, metrics, pool, limiter);
         board::http::Server server(options.server, handle);
-        std::cout << "vexlo-board: serving http://" << options.server.address << ":" << server.port() << "/"
-                  << std::endl;
+        const std::string address = "http://" + options.server.address + ":" + std::to_string(server.port()) + "/";
+        std::cout << "vexlo-board: serving " << address << std::endl;
+        // Listening already: a connection made now waits for run() below.
+        if (!options.readyFile.empty() && !writeReadyFile(options.readyFile, address))
+            throw std::runtime_error("cannot write the ready file " + options.readyFile);
         server.run();
         std::cout << "vexlo-board: stopped" << std::endl;
     } catch (const std::runtime_error& e) {

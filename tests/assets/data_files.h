@@ -1,9 +1,9 @@
 // Reading the files of the game's data folder in the tests.
 #pragma once
 
+#include "../support/files.h"
+
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -13,8 +13,8 @@ inline std::string dataPath(const std::string& name) { return std::string(VEXLO_
 
 // The whole file, or nothing when it cannot be read.
 inline std::vector<std::uint8_t> readBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::string text = testing_support::readFile(path);
+    return {text.begin(), text.end()};
 }
 
 inline std::vector<std::uint8_t> readData(const std::string& name) { return readBytes(dataPath(name)); }

@@ -12,37 +12,24 @@ build=$(realpath "$1")
 source=$(realpath "$2")
 runs=${3:-200}
 tmp=$(mktemp -d /tmp/vexlo-backup.XXXXXX)
-chmod 755 "$tmp"
 bin=/usr/lib/postgresql/15/bin
-pids=()
-cleanup() {
-  [ ${#pids[@]} -eq 0 ] || { kill -TERM "${pids[@]}" 2>/dev/null; wait "${pids[@]}" 2>/dev/null; } || true
-  for c in first second; do bash "$source/scripts/board-db.sh" stop "$tmp/$c" >/dev/null 2>&1 || true; done
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
+board=$build/vexlo-board
+board_source=$source
+trap 'board_stop; rm -rf "$tmp"' EXIT
 fail() {
   echo "FAIL: $*" >&2
   exit 1
 }
 source "$(dirname "$0")/script_support.sh"
-# serve NAME URL: a server on the database; sets port_NAME.
-serve() {
-  DATABASE_URL=$2 "$build/vexlo-board" serve --port 0 --rate 0 --max-waiting 0 >"$tmp/$1.log" 2>&1 </dev/null &
-  pids+=($!)
-  until_true "grep -q 'serving http://127.0.0.1:' '$tmp/$1.log'" || fail "the server on $1 did not start"
-  printf -v "port_$1" %s "$(sed -n 's|.*serving http://127.0.0.1:\([0-9]*\)/.*|\1|p' "$tmp/$1.log")"
-}
+source "$source/tests/support/private_board.sh"
 sql() { "$bin/psql" "$1" -qtAX -v ON_ERROR_STOP=1 -c "$2"; }
 
-first=$(bash "$source/scripts/board-db.sh" start "$tmp/first")
-serve first "$first"
-workers=()
-for _ in 1 2; do
-  (cd "$source" && DATABASE_URL=$first exec "$build/vexlo-board" worker) >>"$tmp/workers.log" 2>&1 </dev/null &
-  workers+=($!)
-done
-pids+=("${workers[@]}")
+board_database
+first=$board_url
+board_serve "$tmp/first.log" --rate 0 --max-waiting 0
+port_first=$board_port
+board_workers "$tmp/workers.log" 2
+workers=("${board_worker_pids[@]}")
 # Games that differ in when the car, at top speed, first turns down or up
 # (before its crash), which end in a crash: verified; every tenth is ended
 # with Escape instead: rejected.
@@ -77,9 +64,11 @@ echo "ok: $hidden runs hidden by the operators (three by hand, the others by a b
 kill -TERM "${workers[@]}"
 wait "${workers[@]}" 2>/dev/null || true
 "$bin/pg_dump" -Fc -d "$first" -f "$tmp/board.dump" || fail "pg_dump"
-second=$(bash "$source/scripts/board-db.sh" start "$tmp/second")
+board_database
+second=$board_url
 "$bin/pg_restore" --no-owner --exit-on-error -d "$second" "$tmp/board.dump" || fail "pg_restore"
-serve second "$second"
+board_serve "$tmp/second.log" --rate 0 --max-waiting 0
+port_second=$board_port
 echo "ok: dumped ($(stat -c %s "$tmp/board.dump") bytes) and restored into a fresh cluster"
 
 # The same answers, page by page and run by run.

@@ -1,5 +1,7 @@
 #include "board_support.h"
 
+#include "../support/files.h"
+
 #include "board/db/connection.h"
 #include "board/db/run_store.h"
 
@@ -99,7 +101,14 @@ SELECT id FROM runs WHERE status = 'verified' AND hidden_reason IS NULL ORDER BY
 BoardProcess::BoardProcess(const std::vector<std::string>& args, const std::string& databaseUrl,
                            const std::string& folder, const std::vector<std::string>& env) {
     static int counter = 0;
-    outputFile_ = "/tmp/board-test-" + std::to_string(getpid()) + "-" + std::to_string(++counter) + ".out";
+    const std::string stem = "/tmp/board-test-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
+    outputFile_ = stem + ".out";
+    std::vector<std::string> all = args;
+    if (!args.empty() && args[0] == "serve") {
+        readyFile_ = stem + ".ready";
+        unlink(readyFile_.c_str());
+        all.insert(all.end(), {"--ready-file", readyFile_});
+    }
     const std::string program = buildDir() + "/vexlo-board";
     pid_ = fork();
     if (pid_ == 0) {
@@ -112,7 +121,7 @@ BoardProcess::BoardProcess(const std::vector<std::string>& args, const std::stri
         if (chdir(folder.c_str()) != 0)
             _exit(126);
         std::vector<char*> argv{const_cast<char*>(program.c_str())};
-        for (const std::string& a : args)
+        for (const std::string& a : all)
             argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
         execv(program.c_str(), argv.data());
@@ -126,23 +135,20 @@ BoardProcess::~BoardProcess() {
         wait();
     }
     unlink(outputFile_.c_str());
+    if (!readyFile_.empty())
+        unlink(readyFile_.c_str());
 }
 
-std::string BoardProcess::output() const {
-    std::ifstream in(outputFile_);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+std::string BoardProcess::output() const { return testing_support::readFile(outputFile_); }
 
 int BoardProcess::port(std::chrono::seconds limit) {
     int found = 0;
     eventually(
         [&] {
-            const std::string text = output();
-            const std::size_t at = text.find("serving http://127.0.0.1:");
-            if (at != std::string::npos)
-                found = std::atoi(text.c_str() + at + 25);
+            std::ifstream in(readyFile_);
+            std::string address;
+            if (in >> address && address.rfind("http://127.0.0.1:", 0) == 0)
+                found = std::atoi(address.c_str() + 17);
             return found != 0;
         },
         limit);

@@ -42,7 +42,7 @@ public:
     BoardProcess(const std::vector<std::string>& args, const std::string& databaseUrl,
                  const std::string& folder = ".", const std::vector<std::string>& env = {});
     ~BoardProcess();
-    // For serve: the port it printed it serves on.
+    // For serve: the port of the address it wrote to its --ready-file.
     int port(std::chrono::seconds wait = std::chrono::seconds(20));
     void signal(int sig);
     // The exit status, or -1 after a signal.
@@ -53,6 +53,7 @@ public:
 private:
     pid_t pid_ = -1;
     std::string outputFile_;
+    std::string readyFile_; // serve's --ready-file
     bool waited_ = false;
 };
 

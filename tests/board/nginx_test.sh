@@ -12,19 +12,17 @@ build=$(realpath "$1")
 source=$(realpath "$2")
 tmp=$(mktemp -d /tmp/vexlo-nginx.XXXXXX)
 chmod 755 "$tmp"
-pids=()
-cleanup() {
-  [ ${#pids[@]} -eq 0 ] || { kill -TERM "${pids[@]}" 2>/dev/null; wait "${pids[@]}" 2>/dev/null; } || true
-  bash "$source/scripts/board-db.sh" stop "$tmp/db" >/dev/null 2>&1 || true
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
+board=$build/vexlo-board
+board_source=$source
+nginx_pid=""
+trap '[ -z "$nginx_pid" ] || { kill -TERM "$nginx_pid"; wait "$nginx_pid"; } 2>/dev/null; board_stop; rm -rf "$tmp"' EXIT
 fail() {
   echo "FAIL: $*" >&2
   for f in "$tmp/serve.log" "$tmp/error.log"; do [ ! -f "$f" ] || { echo "--- $f" >&2; tail -n 30 "$f" >&2; }; done
   exit 1
 }
 source "$(dirname "$0")/script_support.sh"
+source "$source/tests/support/private_board.sh"
 
 # The certificate, the page, the database and the server.
 openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=scores.test -addext subjectAltName=DNS:scores.test \
@@ -32,12 +30,9 @@ openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=scores.test -addext 
 mkdir -p "$tmp/site"
 head -c 20000 /dev/zero | tr '\0' 'v' >"$tmp/site/index.html"
 gzip -9nk "$tmp/site/index.html"
-export DATABASE_URL=$(bash "$source/scripts/board-db.sh" start "$tmp/db")
-"$build/vexlo-board" serve --port 0 --rate 1 --burst 5 --trust-proxy 127.0.0.1 --web "$tmp/site" --log-format json \
-  >"$tmp/serve.log" 2>&1 < /dev/null &
-pids+=($!)
-until_true 'grep -q "serving http://127.0.0.1:" "$tmp/serve.log"' || fail "the server did not start"
-upstream=$(sed -n 's|.*serving http://127.0.0.1:\([0-9]*\)/.*|\1|p' "$tmp/serve.log")
+board_database
+board_serve "$tmp/serve.log" --rate 1 --burst 5 --trust-proxy 127.0.0.1 --web "$tmp/site" --log-format json
+upstream=$board_port
 
 # nginx with the site as shipped, moved to free loopback ports and this folder.
 tls=$(free_port)
@@ -67,7 +62,7 @@ CONF
 nginx -t -p "$tmp" -c "$tmp/nginx.conf" -e "$tmp/error.log" >"$tmp/nginx-t.log" 2>&1 ||
   fail "nginx -t: $(cat "$tmp/nginx-t.log")"
 nginx -p "$tmp" -c "$tmp/nginx.conf" -e "$tmp/error.log" &
-pids+=($!)
+nginx_pid=$!
 site=https://scores.test:$tls
 # curl from one loopback address (the client), through nginx.
 fetch() {

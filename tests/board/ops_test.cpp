@@ -3,6 +3,7 @@
 // browser and a cache ask for them, and the paths' methods.
 #include "board/ops/client_address.h"
 #include "board/ops/log.h"
+#include "../support/files.h"
 #include "board_support.h"
 #include "long_game.h"
 
@@ -87,12 +88,7 @@ std::string statusOf(int port, const std::string& id) {
     return json::parse(request(port, "GET", "/api/runs/" + id).body, nullptr, false).value("status", "");
 }
 
-std::string fileText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using testing_support::readFile;
 
 // A figure of the scrape: the value on the line that starts with series.
 double figure(const std::string& metrics, const std::string& series) {
@@ -113,15 +109,15 @@ TEST(Metrics, CountWhatTheServerAndTheWorkersDidAndPassPromtool) {
     // A run of each kind a rejection has, stored before the worker starts
     // (its producer in brackets): the verdict's kind reaches reason_kind and
     // the metric as it was made, whatever its words.
-    const std::string keys = fileText(sourceDir() + "/tests/replay/crash_speed5.keys");
+    const std::string keys = readFile(sourceDir() + "/tests/replay/crash_speed5.keys");
     const std::string owner = ", \"player_key\": \"secret-player-key-0123456789abcdefghijklmno\"";
     const std::string verified = postRun(port, "metrics", keys, owner);
     const std::map<std::string, std::string> planted = {
         {"unfinished", postRun(port, "metrics", "# a secret comment\n5 27\n")}, // the judge
-        {"escape", postRun(port, "e", fileText(sourceDir() + "/tests/replay/escape_in_crash.keys"))},
+        {"escape", postRun(port, "e", readFile(sourceDir() + "/tests/replay/escape_in_crash.keys"))},
         {"too_long", postRun(port, "t", board_test::longGame(60000))}, // past --max-updates
         {"same_game", postRun(port, "s", "# again\n" + keys)},         // the queue's unique game
-        {"name_taken", postRun(port, "metrics", fileText(sourceDir() + "/tests/replay/crash_speed1.keys"),
+        {"name_taken", postRun(port, "metrics", readFile(sourceDir() + "/tests/replay/crash_speed1.keys"),
                                ", \"player_key\": \"another-player-key-0123456789abcdefghijklmn\"")},
         {"not_a_key_script", // the worker's reader: such text never passes the API
          db.value("INSERT INTO runs (name, keys, keys_digest, skeleton, look) "
@@ -170,13 +166,12 @@ TEST(Metrics, CountWhatTheServerAndTheWorkersDidAndPassPromtool) {
     EXPECT_EQ(request(metricsPort, "GET", "/api/health").status, 404);
     EXPECT_EQ(request(port, "GET", "/metrics").status, 404); // never on the public address
 
-    const fs::path scrape = fs::temp_directory_path() / ("metrics-" + std::to_string(getpid()) + ".txt");
+    const testing_support::TempDir scratch;
+    const fs::path scrape = scratch.path() / "metrics.txt";
     std::ofstream(scrape) << metrics;
     const std::string check =
         "promtool check metrics < " + scrape.string() + " > " + scrape.string() + ".out 2>&1";
-    EXPECT_EQ(std::system(check.c_str()), 0) << fileText(scrape.string() + ".out");
-    fs::remove(scrape);
-    fs::remove(scrape.string() + ".out");
+    EXPECT_EQ(std::system(check.c_str()), 0) << readFile(scrape.string() + ".out");
 
     // A JSON line a request and a verdict; no key script, no player key.
     worker.signal(SIGTERM);
@@ -251,7 +246,7 @@ TEST_F(PageFiles, GoOutWithTheirTypesTagsAndGzipCopies) {
     EXPECT_EQ(plain.headers["vary"], "Accept-Encoding");
     Reply packed = get("/", "Accept-Encoding: gzip, deflate\r\n");
     EXPECT_EQ(packed.headers["content-encoding"], "gzip");
-    EXPECT_EQ(packed.body, fileText(site / "index.html.gz"));
+    EXPECT_EQ(packed.body, readFile(site / "index.html.gz"));
     EXPECT_NE(packed.headers["etag"], plain.headers["etag"]);
     EXPECT_EQ(get("/", "Accept-Encoding: gzip;q=0\r\n").headers.count("content-encoding"), 0u);
 

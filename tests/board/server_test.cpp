@@ -2,6 +2,7 @@
 // PostgreSQL, spoken to over HTTP.
 #include "board/db/connection.h"
 #include "board/db/queue.h"
+#include "../support/files.h"
 #include "board_support.h"
 #include "replay/race.h"
 
@@ -21,12 +22,8 @@ using namespace board_test;
 using json = nlohmann::json;
 namespace fs = std::filesystem;
 
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using testing_support::readFile;
+using testing_support::TempDir;
 
 // A field that may be null, as text ("" for null).
 std::string text(const json& answer, const char* field) {
@@ -36,12 +33,12 @@ std::string text(const json& answer, const char* field) {
 // The six digits the replay tool's game-over frame shows, read off the
 // frame with the digit pictures of data/.
 int scoreOnScreen(const std::string& keysFile, long update) {
-    const std::string out = fs::temp_directory_path() / ("screen-" + std::to_string(getpid()));
+    const TempDir dir;
+    const std::string out = dir.path();
     const std::string command = buildDir() + "/replay --keys " + keysFile + " --out " + out + " --dump " +
                                 std::to_string(update) + " >/dev/null 2>&1";
     std::system(("cd " + sourceDir() + " && " + command).c_str());
     const std::string frame = readFile(out + "/frame-" + std::to_string(update) + ".raw");
-    fs::remove_all(out);
     if (frame.size() != 320 * 200 * 4)
         return -1;
     auto shown = [&](int x, int y) {
@@ -156,8 +153,8 @@ TEST_F(Board, VerifiesDailyRunsOnTheirDaysBoardWhileTheirRaceIsOpen) {
     BoardProcess worker({"worker", "--game-dir", sourceDir()}, db.url());
     const std::string keys = "272 13\n272 39\n272 39\n20000 32\n";
     const replay::Day today = replay::today();
-    const fs::path dir = fs::temp_directory_path() / ("daily-" + std::to_string(getpid()));
-    fs::create_directories(dir);
+    const TempDir scratch;
+    const fs::path& dir = scratch.path();
     int first = 0;
     for (const int ago : {0, 1}) {
         const std::string day = replay::dayText(replay::dayAfter(today, -ago));
@@ -174,7 +171,6 @@ TEST_F(Board, VerifiesDailyRunsOnTheirDaysBoardWhileTheirRaceIsOpen) {
         ASSERT_EQ(board["total"], 1) << day;
         EXPECT_EQ(board["runs"][0]["id"], id);
     }
-    fs::remove_all(dir);
     // The same keys: the same day's game is a copy, its very text refused at
     // once; the classic race's is another game.
     const std::string todays = "race daily " + replay::dayText(today) + "\n" + keys;
@@ -341,7 +337,8 @@ TEST(BoardDatabase, AnswersUnavailableWhileItIsAwayAndRecoversByItself) {
 }
 
 TEST_F(Board, ServesThePagesFolderAndNothingOutsideIt) {
-    const fs::path top = fs::temp_directory_path() / ("board-web-" + std::to_string(getpid()));
+    const TempDir scratch;
+    const fs::path& top = scratch.path();
     fs::create_directories(top / "site");
     std::ofstream(top / "site" / "index.html") << "<p>page</p>";
     std::ofstream(top / "secret.txt") << "secret";
@@ -356,7 +353,6 @@ TEST_F(Board, ServesThePagesFolderAndNothingOutsideIt) {
         EXPECT_EQ(request(webPort, "GET", outside).status, 404) << outside;
     EXPECT_EQ(request(webPort, "POST", "/index.html", "x").status, 405);
     EXPECT_EQ(request(webPort, "GET", "/api/health").status, 200);
-    fs::remove_all(top);
 }
 
 } // namespace

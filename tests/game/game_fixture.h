@@ -2,7 +2,7 @@
 // data/ holds simple pictures that tell, pixel by pixel, what was drawn.
 #pragma once
 
-#include "../support/temp_dir.h"
+#include "../support/files.h"
 #include "display/headless/headless.h"
 #include "fake_sound_layer.h"
 #include "game/game_state.h"

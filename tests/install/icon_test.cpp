@@ -1,7 +1,7 @@
 // The desktop icon that assetgen draws for the installed game: the player's
 // car on a solid tile, enlarged by whole pixels to every installed size, and
 // written as a PNG whose transparent pixels are exactly the key's.
-#include "../support/temp_dir.h"
+#include "../support/files.h"
 #include "assets.h"
 #include "pictures.h"
 

@@ -1,7 +1,7 @@
 // The kept games: the header a kept game carries, which games stay and in
 // what order, the folder's hostile contents, and the game being kept as it
 // goes and written whole when it ends.
-#include "../support/temp_dir.h"
+#include "../support/files.h"
 #include "launch/desktop/game_keeper.h"
 #include "launch/desktop/kept_commands.h"
 #include "launch/desktop/kept_games.h"
@@ -24,10 +24,7 @@ namespace fs = std::filesystem;
 
 constexpr std::time_t May1 = 1777636800; // 2026-05-01T12:00:00Z
 
-std::string readAll(const fs::path& file) {
-    std::ifstream in(file);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
+using testing_support::readFile;
 
 std::vector<replay::ScriptedKey> keysOf(const fs::path& file) {
     std::ifstream in(file);
@@ -158,10 +155,10 @@ TEST(GameKeeper, KeepsTheKeysAsTheyComeAndTheWholeGameWhenItEnds) {
         keeper->write(key);
     // On disk while the game goes on, with a header saying it has not ended.
     EXPECT_EQ(keysOf(keeper->file()), keys);
-    EXPECT_EQ(parseKeptHeader(readAll(keeper->file()))->score, std::nullopt);
+    EXPECT_EQ(parseKeptHeader(readFile(keeper->file()))->score, std::nullopt);
 
     EXPECT_TRUE(keeper->finish(true, 4210, true).empty());
-    const std::string kept = readAll(games / "game-20260501-120000.keys");
+    const std::string kept = readFile(games / "game-20260501-120000.keys");
     EXPECT_EQ(parseKeptHeader(kept), (KeptHeader{"1.0.0", May1, 4210, true, {}}));
     EXPECT_EQ(kept.rfind("# A game of Vexlo Race", 0), 0u);
     EXPECT_EQ(keysOf(games / "game-20260501-120000.keys"), keys);
@@ -182,7 +179,7 @@ TEST(GameKeeper, KeepsTheRaceOfADailyGame) {
     ASSERT_TRUE(keeper) << problem;
     keeper->write({272, 13});
     for (const bool ended : {false, true}) {
-        std::istringstream in(readAll(keeper->file()));
+        std::istringstream in(readFile(keeper->file()));
         const replay::KeyScript script = replay::readKeyScript(in, "kept");
         EXPECT_EQ(script.race, daily) << "ended: " << ended;
         EXPECT_EQ(script.keys.size(), 1u);
@@ -245,7 +242,7 @@ TEST(GameKeeper, AFolderThatCannotBeWrittenOrAFullDiskCostsOneLine) {
     const std::vector<replay::ScriptedKey> fitted = keysOf(keeper->file());
     ASSERT_FALSE(fitted.empty());
     EXPECT_EQ(fitted.back().update, 272 + static_cast<long>(fitted.size()) - 1);
-    EXPECT_EQ(parseKeptHeader(readAll(keeper->file()))->score, std::nullopt);
+    EXPECT_EQ(parseKeptHeader(readFile(keeper->file()))->score, std::nullopt);
 }
 
 } // namespace

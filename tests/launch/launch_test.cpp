@@ -1,6 +1,6 @@
 // What main does around the game: the command line, the settings file it
 // remembers the window in, and the recording of a game's keys.
-#include "../support/temp_dir.h"
+#include "../support/files.h"
 #include "replay/key_script.h"
 #include "launch/desktop/options.h"
 #include "launch/desktop/recording.h"

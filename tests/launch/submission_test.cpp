@@ -1,13 +1,13 @@
 // A game sent to a score server, against answers made up here: what is
 // sent, how the verdict is waited for, and the one line said for each end;
 // and the player's key that goes with it.
-// (The real server and libcurl: tests/game_window/kept_games_test.sh.)
+// (The real server and libcurl: tests/desktop_game/kept_games_test.sh.)
 #include "launch/desktop/kept_games.h"
 #include "launch/desktop/options.h"
 #include "launch/desktop/player_key.h"
 #include "launch/desktop/run_link.h"
 #include "launch/desktop/score_submission.h"
-#include "../support/temp_dir.h"
+#include "../support/files.h"
 
 #include <gtest/gtest.h>
 
@@ -285,8 +285,7 @@ TEST(PlayerKey, IsMadeOnceKeptForItsPlayerAloneAndNeverOverwritten) {
     const PlayerKey bad = playerKey(file);
     EXPECT_EQ(bad.key, "");
     EXPECT_NE(bad.problem.find("holds no player key"), std::string::npos) << bad.problem;
-    std::ifstream kept(file);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "my key");
+    EXPECT_EQ(testing_support::readFile(file), "my key");
     std::filesystem::create_directories(home.path() / "folder.key");
     EXPECT_NE(playerKey(home.path() / "folder.key").problem.find("is a folder"), std::string::npos);
     for (const std::string& text : {std::string(43, '+'), std::string(44, 'a'), std::string(43, 'a') + "="})

@@ -1,6 +1,6 @@
 #include "render/image_assets.h"
 
-#include "../support/temp_dir.h"
+#include "../support/files.h"
 
 #include <gtest/gtest.h>
 

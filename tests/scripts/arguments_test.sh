@@ -2,8 +2,8 @@
 # Every script in scripts/ refuses what it does not understand at once: an
 # unknown option, or an argument beyond what its usage takes, is answered
 # with that usage on stderr and status 2 before the script installs, builds
-# or starts anything. And play.sh, which checks the game's options before it
-# builds, knows the very options the game lists in its --help.
+# or starts anything. play.sh alone takes the game's options: it builds the
+# game and hands them over, and the game refuses what it does not take.
 # Usage: arguments_test.sh SOURCE_DIR [VEXLO_RACE]
 set -euo pipefail
 src=$1
@@ -44,9 +44,9 @@ refused() {
   [ "$(cd "$tmp/tree" && find . | sort)" = "$tree_before" ] || fail "$what: made files before refusing"
 }
 
-# An unknown option, to every script there is.
+# An unknown option, to every script there is (play.sh's is the game's, below).
 for path in "$src"/scripts/*; do
-  refused "$(basename "$path")" --no-such-option
+  [ "$(basename "$path")" = play.sh ] || refused "$(basename "$path")" --no-such-option
 done
 
 # More than the usage takes, or what it does not take.
@@ -63,12 +63,6 @@ refused build.sh extra
 refused install-missing.sh
 refused install-missing.sh g++ -y
 refused package.sh extra
-refused play.sh --mute extra
-refused play.sh --w         # --window or --watch
-refused play.sh --mute=on
-refused play.sh --record
-refused play.sh --daily 2026-12-01 extra
-refused play.sh -- --mute
 refused presets.sh
 refused screenshots.sh build extra
 refused serve-web.mjs "$tmp/site" 8000 extra
@@ -86,18 +80,33 @@ refused windows-libraries.sh "$tmp/cache" extra
 refused setup-windows.sh --tests extra
 refused debian-source.sh
 
-# play.sh's list of the game's options is the game's: the names, and which
-# take a value (--aspect=ASPECT, --record FILE).
+# play.sh builds, then hands the game its arguments, which refuses what it
+# does not take with its usage and status 2. The packages are there; the
+# build is a stand-in that writes itself down and puts this game in place.
 if [ -n "$game" ]; then
-  (cd "$tmp" && PATH="$tmp/bin:$PATH" bash "$tmp/tree/scripts/play.sh" --no-such-option) 2>"$tmp/usage" || true
-  listed() { grep -oE -- '--[a-z][a-z-]*[a-z]' | sort -u | tr '\n' ' '; }
-  # (Its status aside: a sanitized build may add its own findings to it.)
-  game_help=$("$game" --help 2>/dev/null) || true
-  [ -n "$game_help" ] || fail "$game --help said nothing"
-  [ "$(listed <<<"$game_help")" = "$(grep -E "options:|a value:" "$tmp/usage" | listed)" ] ||
-    fail "play.sh's options ($(grep -E "options:|a value:" "$tmp/usage" | listed)) are not the game's ($(listed <<<"$game_help"))"
-  [ "$(grep -oE -- '--[a-z]+[= ][A-Z]+' <<<"$game_help" | listed)" = "$(grep "a value:" "$tmp/usage" | listed)" ] ||
-    fail "play.sh's options with a value ($(grep "a value:" "$tmp/usage" | listed)) are not the game's"
+  mkdir -p "$tmp/play-bin"
+  printf '#!/bin/sh\necho "install ok installed"\n' >"$tmp/play-bin/dpkg-query"
+  printf '#!/bin/sh\necho "cmake $*" >>"%s/called"\n[ "$1" != --build ] || ln -sf "%s" "$2/vexlo-race"\n' \
+    "$tmp" "$game" >"$tmp/play-bin/cmake"
+  chmod +x "$tmp/play-bin/"*
+  # play ARG...: play.sh's status in $status, its output in $tmp/out and $tmp/err.
+  play() {
+    rm -f "$tmp/called"
+    status=0
+    (cd "$tmp" && PATH="$tmp/play-bin:$tmp/bin:$PATH" BUILD_DIR=$tmp/play-build \
+      timeout -k 5 30 bash "$tmp/tree/scripts/play.sh" "$@") </dev/null >"$tmp/out" 2>"$tmp/err" || status=$?
+    grep -q -- "--build $tmp/play-build .*vexlo-race" "$tmp/called" 2>/dev/null ||
+      fail "play.sh $*: did not build the game first: $(cat "$tmp/called" "$tmp/err" 2>/dev/null | head -c 300)"
+  }
+  # (The game's own grammar is tests/launch's.)
+  for args in --no-such-option "--mute extra"; do
+    play $args
+    [ $status -eq 2 ] && grep -q "^Usage: vexlo-race" "$tmp/err" && [ ! -s "$tmp/out" ] ||
+      fail "play.sh $args: status $status, not the game's usage and 2: $(head -c 300 "$tmp/err")"
+  done
+  play --version
+  [ $status -eq 0 ] && [ "$(cat "$tmp/out")" = "$("$game" --version)" ] ||
+    fail "play.sh --version: status $status, '$(cat "$tmp/out")'"
 fi
 
 [ $failures -eq 0 ] || exit 1

@@ -6,7 +6,7 @@
 #include "sound/fsound.h"
 #include "sound/sound_player.h"
 
-#include "../support/temp_dir.h"
+#include "../support/files.h"
 #include "display/headless/headless.h"
 
 #include <gtest/gtest.h>
@@ -26,9 +26,9 @@ using namespace testing_support;
 
 namespace {
 
-Bytes readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
+Bytes readBytes(const fs::path& path) {
+    const std::string text = testing_support::readFile(path);
+    return Bytes(text.begin(), text.end());
 }
 
 // A RIFF WAV of frames frames of 16-bit mono silence at 44.1 kHz.
@@ -57,8 +57,8 @@ class SoundAnswers : public ::testing::Test {
 protected:
     void SetUp() override {
         fs::create_directory(dir_.path() / "data");
-        const Bytes xm = readFile(fs::path(VEXLO_DATA_DIR) / "vexlo.xm");
-        const Bytes mp3 = readFile(fs::path(VEXLO_DATA_DIR) / "explode.mp3");
+        const Bytes xm = readBytes(fs::path(VEXLO_DATA_DIR) / "vexlo.xm");
+        const Bytes mp3 = readBytes(fs::path(VEXLO_DATA_DIR) / "explode.mp3");
         ASSERT_GT(xm.size(), 1000u);
         ASSERT_GT(mp3.size(), 1000u);
         // XMs the check leaves to the module loader: more patterns than an

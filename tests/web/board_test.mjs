@@ -23,8 +23,9 @@ const databaseControl = path.join(source, 'scripts/board-db.sh');
 const processes = [];
 let cluster, browser, boardBase, databaseUrl;
 
-// vexlo-board with args; resolves with the process once a line of its
-// output matches ready, and with that line's match.
+// vexlo-board with args; resolves once a line of its output matches ready
+// (a RegExp), with that line's match, or once the file named by ready (a
+// path) is there, with its line.
 function startBoard(args, databaseUrl, ready) {
   const child = spawn(process.env.VEXLO_BOARD_PROGRAM, args, {
     cwd: source, env: { ...process.env, DATABASE_URL: databaseUrl }, stdio: ['ignore', 'pipe', 'inherit'],
@@ -32,10 +33,19 @@ function startBoard(args, databaseUrl, ready) {
   processes.push(child);
   return new Promise((resolve, reject) => {
     child.once('exit', (status) => reject(new Error(`vexlo-board ${args[0]} ended with ${status}`)));
+    // (Read to the end either way: a full pipe would stop the server.)
     readline.createInterface({ input: child.stdout }).on('line', (line) => {
-      const match = line.match(ready);
+      const match = typeof ready === 'string' ? null : line.match(ready);
       if (match) resolve(match);
     });
+    if (typeof ready === 'string') {
+      const poll = setInterval(() => {
+        if (!fs.existsSync(ready)) return;
+        clearInterval(poll);
+        resolve(fs.readFileSync(ready, 'utf8').trim());
+      }, 50);
+      child.once('exit', () => clearInterval(poll));
+    }
   });
 }
 
@@ -47,8 +57,8 @@ before(async () => {
   });
   assert.equal(started.status, 0, started.stderr);
   databaseUrl = started.stdout.trim();
-  const [, address] = await startBoard(['serve', '--port', '0', '--web', site], databaseUrl, /serving (http:\S+\/)/);
-  boardBase = address;
+  const ready = path.join(cluster, 'serve.ready');
+  boardBase = await startBoard(['serve', '--port', '0', '--web', site, '--ready-file', ready], databaseUrl, ready);
   await startBoard(['worker', '--game-dir', source], databaseUrl, /ready/);
   browser = await launchBrowser();
 });

@@ -22,18 +22,14 @@ export SDL_AUDIODRIVER=dummy XDG_DATA_HOME=$tmp/data
 games=$XDG_DATA_HOME/vexlo-race/games
 unset http_proxy https_proxy HTTP_PROXY HTTPS_PROXY
 
-# The score server's database: a folder the user postgres may enter, as
-# scripts/board-db.sh asks when run as root; stopped at the end.
-db=$(mktemp -d /tmp/vexlo-kept-db.XXXXXX)
-chmod 755 "$db"
-trap 'bash "$workdir/scripts/board-db.sh" stop "$db" >/dev/null 2>&1; rm -rf "$db"; cleanup' EXIT
-url=$(BOARD_DB_SETTINGS="-c fsync=off" bash "$workdir/scripts/board-db.sh" start "$db") || fail "PostgreSQL did not start"
-DATABASE_URL=$url "$board" serve --port 0 --rate 0 >"$tmp/serve.log" 2>&1 &
-started+=($!)
-DATABASE_URL=$url "$board" worker --game-dir "$workdir" >"$tmp/worker.log" 2>&1 &
-started+=($!)
-until_true 'grep -q "serving http://127.0.0.1:" "$tmp/serve.log"' || fail "the server did not start: $(cat "$tmp/serve.log")"
-server=$(grep -o 'http://127.0.0.1:[0-9]*' "$tmp/serve.log" | head -n1)
+# The score server, on a database of its own, stopped at the end.
+. "$workdir/tests/support/private_board.sh"
+board_source=$workdir
+trap 'board_stop; cleanup' EXIT
+board_database
+board_serve "$tmp/serve.log" --rate 0
+board_workers "$tmp/worker.log" 1
+server=$board_address
 
 # look: the picture in the window, described (square pixels, each a block
 # of 2 x 2 in a window of 640 x 400); sets $seen.

@@ -1,10 +1,12 @@
-// A scratch folder that is removed again, and small file helpers for tests
-// that need a data/ folder of their own.
+// What tests share for files: a scratch folder that is removed again, a
+// file read whole, and small helpers for tests that need a data/ folder of
+// their own.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -37,6 +39,12 @@ public:
 private:
     std::filesystem::path old_;
 };
+
+// The whole file, bytes as they are; empty when it cannot be read.
+inline std::string readFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
 
 inline void writeBytes(const std::filesystem::path& path, const std::vector<unsigned char>& bytes) {
     std::ofstream out(path, std::ios::binary);

@@ -18,7 +18,7 @@ here=$(dirname "$0")
 # The game starts in the source tree and changes to its own folder, the
 # unpacked zip's, as it does when started from anywhere on Windows.
 set -- "$here/run_exe.sh" "$2" "$3" "$4" "$5" windows
-. "$here/../game_window/game_session.sh"
+. "$here/../desktop_game/game_session.sh"
 . "$here/wine_session.sh"
 unset http_proxy https_proxy HTTP_PROXY HTTPS_PROXY
 # Wine names the Windows user, and so %APPDATA%, after USER.
@@ -81,16 +81,13 @@ awk -v b="$boom" 'BEGIN { exit !(b >= 0.6) }' && [ "$loud" -ge $((total / 2)) ] 
 echo "the sound: $loud of $total stretches of 250 ms heard, the explosion at $boom_at ms (correlation $boom)"
 
 # Sent over WinHTTP to a score server of our own, on a private PostgreSQL.
-db=$(mktemp -d /tmp/vexlo-windows-db.XXXXXX)
-chmod 755 "$db"
-trap 'bash "$workdir/scripts/board-db.sh" stop "$db" >/dev/null 2>&1; rm -rf "$db"; wine_cleanup; cleanup' EXIT
-url=$(BOARD_DB_SETTINGS="-c fsync=off" bash "$workdir/scripts/board-db.sh" start "$db") || fail "PostgreSQL did not start"
-DATABASE_URL=$url "$board" serve --port 0 --rate 0 >"$tmp/serve.log" 2>&1 &
-started+=($!)
-DATABASE_URL=$url "$board" worker --game-dir "$workdir" >"$tmp/worker.log" 2>&1 &
-started+=($!)
-until_true 'grep -q "serving http://127.0.0.1:" "$tmp/serve.log"' || fail "the server did not start: $(cat "$tmp/serve.log")"
-server=$(grep -o 'http://127.0.0.1:[0-9]*' "$tmp/serve.log" | head -n1)
+. "$workdir/tests/support/private_board.sh"
+board_source=$workdir
+trap 'board_stop; wine_cleanup; cleanup' EXIT
+board_database
+board_serve "$tmp/serve.log" --rate 0
+board_workers "$tmp/worker.log" 1
+server=$board_address
 status=0
 out=$(wine_run "$VEXLO_WINDOWS_EXE" --submit latest --name "Zoë Łukasz" --server "$server" 2>"$tmp/err") || status=$?
 [ "$status" -eq 0 ] && [ "$out" = "verified: rank 1 of 1, score $final" ] ||
