@@ -5,7 +5,7 @@
 #include "launch/desktop/plain_file.h"
 
 #include "launch/desktop/utf8_path.h"
-#include "launch/windows/utf16.h"
+#include "launch/system/windows/utf16.h"
 
 #include <windows.h>
 

@@ -1,0 +1,15 @@
+// The page's side of the seam (display/web/page_seam.h) for the contract
+// test under Node: every callback answers at once and shows nothing.
+Module.page = {
+  present() {},
+  updated() {},
+  async keyArrival() {},
+  async message() {},
+  report() {},
+  open() {},
+  close() {},
+  replayDone() {},
+  recordDone() {},
+  gameEnded() {},
+  watchChanged() {},
+};
