@@ -13,3 +13,5 @@ Module.page = {
   gameEnded() {},
   watchChanged() {},
 };
+// The program beside this file, read as it is: Node's fetch takes no path.
+Module.wasmBinary = require("fs").readFileSync(require("path").join(__dirname, "contract_web_test.wasm"));
