@@ -70,8 +70,6 @@ SmallFile readSmallFile(const std::filesystem::path& file, std::size_t limit, bo
     return result;
 }
 
-namespace {
-
 // Written whole into a temporary file beside it, flushed to the disk, then
 // renamed over the file, or, when !replace, linked to its name, which
 // fails with `exists` set if a file is there.
@@ -105,19 +103,6 @@ std::string writeThroughTemporary(const std::filesystem::path& file, std::string
     ::unlink(temporary.c_str());
     exists = failure == EEXIST;
     return "cannot write " + file.string() + ": " + std::strerror(failure);
-}
-
-} // namespace
-
-std::string writeWholeFile(const std::filesystem::path& file, std::string_view text) {
-    bool exists = false;
-    return writeThroughTemporary(file, text, true, exists);
-}
-
-bool writeNewFile(const std::filesystem::path& file, std::string_view text, bool& exists, std::string& problem) {
-    exists = false;
-    problem = writeThroughTemporary(file, text, false, exists);
-    return problem.empty();
 }
 
 bool createNewFile(const std::filesystem::path& file, bool& exists, std::string& problem) {
