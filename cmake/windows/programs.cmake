@@ -7,8 +7,8 @@
 # licenses/ holds those of the libraries linked into the programs, which
 # scripts/windows-libraries.sh puts beside them.
 add_subdirectory(tools/replay)
-target_sources(replay PRIVATE ${PROJECT_SOURCE_DIR}/src/launch/windows/binary_streams.cpp)
-add_executable(wine_helper tests/windows_zip/wine_helper.cpp src/launch/windows/binary_streams.cpp)
+target_sources(replay PRIVATE ${PROJECT_SOURCE_DIR}/src/launch/system/windows/binary_streams.cpp)
+add_executable(wine_helper tests/windows_zip/wine_helper.cpp src/launch/system/windows/binary_streams.cpp)
 target_link_libraries(wine_helper PRIVATE user32)
 
 set(VEXLO_WINDOWS_ZIP "${PROJECT_BINARY_DIR}/../vexlo-race-windows-x64.zip" CACHE FILEPATH

@@ -1,5 +1,6 @@
-// The parts of the toolkit that do not depend on the platform. Destructors
-// and the display's side of Surface::copyTo live with each platform.
+// The parts of the toolkit that do not depend on the platform: the surface
+// and its checks (the display's own are display.cpp). Destructors and the
+// display's side of Surface::copyTo live with each platform.
 #include "ptc/ptc.h"
 
 #include <algorithm>

@@ -61,7 +61,7 @@ std::string Race::name() const { return daily ? "daily " + dayText(*daily) : "cl
 
 std::string Race::words() const { return daily ? "daily race " + dayText(*daily) : "classic race"; }
 
-std::string Race::scriptLine() const { return daily ? "race " + name() : ""; }
+std::string Race::scriptLine() const { return daily ? "race " + name() + "\n" : ""; }
 
 std::optional<Race> raceNamed(std::string_view name) {
     if (name == "classic")

@@ -47,8 +47,9 @@ struct Race {
     std::string name() const;
     // "classic race" or "daily race 2026-12-10", in words.
     std::string words() const;
-    // The key script's line for it, "race daily 2026-12-10"; empty for
-    // the classic race, which needs none.
+    // The key script's first line for it, with its newline, "race daily
+    // 2026-12-10\n"; empty for the classic race, which needs none. A script
+    // of the race is this and then its keys.
     std::string scriptLine() const;
     bool operator==(const Race&) const = default;
 };

@@ -30,6 +30,10 @@ public:
     UpdateLimitReached() : DynamicError("update limit") {}
 };
 
+// The longest run the score server verifies (about four hours of play), and
+// so the longest a player watches.
+constexpr long LongestRun = 1000000;
+
 // Which of the two ended a run, if either did.
 enum class ScriptEnd { None, KeysRanOut, UpdateLimit };
 
@@ -42,6 +46,9 @@ struct RunScript {
     // Called when the game reads a key, with the updates made so far: what
     // the game took and when, whatever update the script gave the key.
     std::function<void(long update, int code)> onRead;
+    // A run nobody sees (a watched run, played first to know it): either
+    // end is then a closed window's, ptc::Closed, nothing to report.
+    bool unseen = false;
 };
 
 class ScriptedRun {
@@ -64,6 +71,7 @@ private:
     long maxUpdates_ = 0;
     std::function<void(long, const std::uint32_t*)> onUpdate_;
     std::function<void(long, int)> onRead_;
+    bool unseen_ = false;
     long updates_ = 0;
     ScriptEnd end_ = ScriptEnd::None;
 };

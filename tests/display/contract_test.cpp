@@ -1,6 +1,6 @@
 // What every platform promises the game, checked on each: this file is
-// built once against the headless platform and once against the SDL one
-// (on SDL's dummy video driver).
+// built against the headless platform, the SDL one (on SDL's dummy video
+// driver) and, in the browser build, the page's (run under Node).
 #include "ptc/ptc.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +17,12 @@ struct Toolkit : ::testing::Test {
 
 TEST_F(Toolkit, WindowCallsNeedAnOpenDisplay) {
     ptc::KeyEvent key;
+    // The size and a close are the display's at any time.
+    EXPECT_EQ(display.width(), ptc::DisplayWidth);
+    EXPECT_EQ(display.height(), ptc::DisplayHeight);
+    display.close();
+    EXPECT_TRUE(display.option("synchronized update"));
+    EXPECT_FALSE(display.option("no such option"));
     EXPECT_THROW(display.update(), ptc::DynamicError);
     EXPECT_THROW(display.keyPressed(), ptc::DynamicError);
     EXPECT_THROW(display.read(key), ptc::DynamicError);
@@ -32,6 +38,7 @@ TEST_F(Toolkit, WindowCallsNeedAnOpenDisplay) {
     display.close();
     EXPECT_THROW(display.update(), ptc::DynamicError);
     EXPECT_THROW(surface.copyTo(display), ptc::DynamicError);
+    display.close();
 }
 
 TEST_F(Toolkit, ALockedSurfaceIsTheDrawingsUntilUnlocked) {

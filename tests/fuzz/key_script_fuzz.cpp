@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     const std::vector<replay::ScriptedKey>& keys = script.keys;
-    std::string lines = script.race.daily ? script.race.scriptLine() + "\n" : "";
+    std::string lines = script.race.scriptLine();
     for (std::size_t i = 0; i < keys.size(); ++i) {
         const replay::ScriptedKey& k = keys[i];
         if (k.update < 0 || k.update > 1000000000000L || k.code < 1 || k.code > 255)

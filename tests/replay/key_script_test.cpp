@@ -70,7 +70,7 @@ TEST(KeyScriptReader, TakesTheRaceFromTheFirstLineThatIsNotAComment) {
     ASSERT_TRUE(daily.race.daily);
     EXPECT_EQ(daily.race.randomState(), 20261210u);
     EXPECT_EQ(daily.race.name(), "daily 2026-12-10");
-    EXPECT_EQ(daily.race.scriptLine(), "race daily 2026-12-10");
+    EXPECT_EQ(daily.race.scriptLine(), "race daily 2026-12-10\n");
     EXPECT_EQ(daily.keys, (std::vector<replay::ScriptedKey>{{272, 13}}));
     // The first day there is, and a leap day.
     EXPECT_EQ(readWhole("race daily 2026-01-01\n").race.randomState(), 20260101u);

@@ -5,6 +5,7 @@
 #include "board/verify/child_process.h"
 #include "board/verify/rejection.h"
 #include "replay/key_script.h"
+#include "replay/scripted_run.h"
 
 #include <string>
 #include <vector>
@@ -12,7 +13,7 @@
 namespace board {
 
 struct VerifyLimits {
-    long maxUpdates = 1000000;             // about four hours of play
+    long maxUpdates = replay::LongestRun;  // about four hours of play
     int cpuSeconds = 120;                  // of processor time, for the child
     long memoryBytes = 512L * 1024 * 1024; // the child's address space
 };

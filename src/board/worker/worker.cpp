@@ -263,7 +263,7 @@ void Worker::verifyClaimed(ClaimedRun& run) {
     }
     // The same keys in another race are another game: a day's games are
     // told apart from the classic ones and from other days'.
-    const std::string game = keys.race.daily ? keys.race.scriptLine() + "\n" + verdict.game : verdict.game;
+    const std::string game = keys.race.scriptLine() + verdict.game;
     const db::Finish finish =
         retrying(stop_, [&] { return db::finishVerified(run.db, claim, verdict.score, verdict.updates, game); });
     if (finish == db::Finish::Done)

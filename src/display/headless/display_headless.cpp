@@ -2,9 +2,8 @@
 // update is handed to an observer, and every call is recorded so that tests
 // can check the order in which the game uses the toolkit.
 #include "display/headless/headless.h"
+#include "ptc/platform.h"
 #include "ptc/ptc.h"
-
-#include <cstdio>
 
 namespace ptc {
 
@@ -56,19 +55,11 @@ Display::Display() : impl_(std::make_unique<Impl>()) { note("Display"); }
 
 Display::~Display() { note("~Display"); }
 
-bool Display::option(const std::string& name) {
-    note("option");
-    return name == "synchronized update" || name == "disable logging";
-}
-
 void Display::open(const std::string&, const PixelFormat&, int) {
     note("open");
     impl_->open = true;
     impl_->shown.assign(static_cast<std::size_t>(DisplayWidth) * DisplayHeight, 0u);
 }
-
-int Display::width() const { return DisplayWidth; }
-int Display::height() const { return DisplayHeight; }
 
 void Display::update() {
     requireOpen();
@@ -96,24 +87,21 @@ PixelFormat::~PixelFormat() { note("~PixelFormat"); }
 
 Surface::~Surface() { note("~Surface"); }
 
-void Display::requireOpen() const {
-    if (!impl_->open)
-        throw DynamicError("the display is not open");
-}
-
 void Display::take(const std::vector<std::uint32_t>& pixels) {
     note("copyTo");
     impl_->shown.assign(pixels.begin(), pixels.end());
 }
 
-void DynamicError::report() const {
-    std::fprintf(stderr, "%s\n", what());
-    record().messages.emplace_back(what());
-}
+namespace platform {
 
-void messageBox(const std::string& caption, const std::string& text) {
-    std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
-    record().messages.push_back(text);
-}
+// The options change nothing here: there is no clock and no log.
+void useOption(Display::Impl&, Option) { note("option"); }
+bool isOpen(const Display::Impl& display) { return display.open; }
+
+const char* const StderrPrefix = "";
+void showReport(const std::string& text) { record().messages.push_back(text); }
+void showBox(const std::string&, const std::string& text) { record().messages.push_back(text); }
+
+} // namespace platform
 
 } // namespace ptc

@@ -11,6 +11,7 @@
 // started, so both kinds of request arrive as events.
 #include "display/sdl/sdl_display.h"
 #include "display/sdl/unseen_run.h"
+#include "ptc/platform.h"
 
 namespace ptc {
 
@@ -21,22 +22,13 @@ std::optional<replay::RunScript>& nextUnseenRun() {
     return script;
 }
 
-// An unseen run ends, when its script ends it, as a closed window ends a
-// run: nothing to report, nobody to tell.
-template <typename F>
-void unseenly(F step) {
-    try {
-        step();
-    } catch (const replay::KeyScriptEnded&) {
-        throw Closed();
-    } catch (const replay::UpdateLimitReached&) {
-        throw Closed();
-    }
-}
-
 } // namespace
 
-void sdl::playUnseen(replay::RunScript script) { nextUnseenRun() = std::move(script); }
+// Its end is a closed window's (replay/scripted_run.h): nothing to report.
+void sdl::playUnseen(replay::RunScript script) {
+    script.unseen = true;
+    nextUnseenRun() = std::move(script);
+}
 
 Display::Display() : impl_(std::make_unique<Impl>()) {
     if (nextUnseenRun()) {
@@ -47,18 +39,6 @@ Display::Display() : impl_(std::make_unique<Impl>()) {
 
 Display::~Display() = default;
 
-bool Display::option(const std::string& name) {
-    if (name == "synchronized update") {
-        impl_->synchronized = true;
-        return true;
-    }
-    if (name == "disable logging") {
-        impl_->silenceLog();
-        return true;
-    }
-    return false;
-}
-
 void Display::open(const std::string& title, const PixelFormat&, int) {
     if (impl_->unseen)
         impl_->unseenOpen = true;
@@ -66,15 +46,11 @@ void Display::open(const std::string& title, const PixelFormat&, int) {
         impl_->open(title);
 }
 
-int Display::width() const { return DisplayWidth; }
-
-int Display::height() const { return DisplayHeight; }
-
 void Display::update() {
     Impl& d = *impl_;
-    d.requireOpen();
+    requireOpen();
     if (d.unseen) {
-        unseenly([&] { d.unseen->update(nullptr); });
+        d.unseen->update(nullptr);
         return;
     }
     d.throwIfClosed();
@@ -98,7 +74,7 @@ void Display::update() {
 
 int Display::keyPressed() {
     Impl& d = *impl_;
-    d.requireOpen();
+    requireOpen();
     if (d.unseen)
         return d.unseen->keyPressed() ? 1 : 0;
     d.throwIfClosed();
@@ -109,9 +85,9 @@ int Display::keyPressed() {
 
 void Display::read(KeyEvent& key) {
     Impl& d = *impl_;
-    d.requireOpen();
+    requireOpen();
     if (d.unseen) {
-        unseenly([&] { key = d.unseen->read(); });
+        key = d.unseen->read();
         return;
     }
     d.throwIfClosed();
@@ -132,8 +108,6 @@ void Display::close() {
     impl_->release();
 }
 
-void Display::requireOpen() const { impl_->requireOpen(); }
-
 void Display::take(const std::vector<std::uint32_t>& pixels) {
     if (!impl_->unseen)
         impl_->take(pixels);
@@ -142,5 +116,18 @@ void Display::take(const std::vector<std::uint32_t>& pixels) {
 Surface::~Surface() = default;
 
 PixelFormat::~PixelFormat() = default;
+
+namespace platform {
+
+void useOption(Display::Impl& display, Option option) {
+    if (option == Option::SynchronizedUpdate)
+        display.synchronized = true;
+    else
+        display.silenceLog();
+}
+
+bool isOpen(const Display::Impl& display) { return display.window != nullptr || display.unseenOpen; }
+
+} // namespace platform
 
 } // namespace ptc

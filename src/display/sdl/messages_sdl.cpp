@@ -2,17 +2,16 @@
 // after the program's name as every line the game prints, so nothing is
 // lost when no box can be shown; the box itself is modal and waits for the
 // user.
-#include "ptc/ptc.h"
 #include "display/sdl/environment.h"
+#include "ptc/platform.h"
 
 #include <SDL.h>
 
-#include <cstdio>
 #include <cstdlib>
 
-namespace ptc {
+namespace ptc::platform {
 
-namespace {
+const char* const StderrPrefix = "vexlo-race: ";
 
 void showBox(const std::string& caption, const std::string& text) {
     // Automated runs set this so that no box waits for a click.
@@ -26,19 +25,7 @@ void showBox(const std::string& caption, const std::string& text) {
     SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption.c_str(), text.c_str(), nullptr);
 }
 
-} // namespace
-
-void messageBox(const std::string& caption, const std::string& text) {
-    std::fprintf(stderr, "vexlo-race: %s: %s\n", caption.c_str(), text.c_str());
-    std::fflush(stderr);
-    showBox(caption, text);
-}
-
 // The box is titled "Error"; on stderr the program's name says whose it is.
-void DynamicError::report() const {
-    std::fprintf(stderr, "vexlo-race: %s\n", message());
-    std::fflush(stderr);
-    showBox("Error", message());
-}
+void showReport(const std::string& text) { showBox("Error", text); }
 
-} // namespace ptc
+} // namespace ptc::platform

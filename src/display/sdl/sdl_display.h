@@ -81,7 +81,6 @@ struct Display::Impl final : window::ComfortsWindow {
     void createWindow(const std::string& title);
     // Safe to call at any time, more than once; never throws.
     void release() noexcept;
-    void requireOpen() const;
     void throwIfClosed() const override;
     void take(const std::vector<std::uint32_t>& pixels);
     // The picture copied last becomes the current one.

@@ -126,11 +126,6 @@ void Display::Impl::release() noexcept {
     keys.clear();
 }
 
-void Display::Impl::requireOpen() const {
-    if (window == nullptr && !unseenOpen)
-        throw DynamicError("the display is not open");
-}
-
 void Display::Impl::throwIfClosed() const {
     if (closeRequested)
         throw Closed();

@@ -7,8 +7,7 @@
 #include "display/web/page_display.h"
 #include "display/web/page_seam.h"
 #include "display/web/web.h"
-
-#include <cstdio>
+#include "ptc/platform.h"
 
 namespace ptc {
 
@@ -48,10 +47,6 @@ Display::~Display() {
         close();
 }
 
-bool Display::option(const std::string& name) {
-    return name == "synchronized update" || name == "disable logging";
-}
-
 void Display::open(const std::string& title, const PixelFormat&, int) {
     Impl& d = *impl_;
     if (d.isOpen)
@@ -59,16 +54,6 @@ void Display::open(const std::string& title, const PixelFormat&, int) {
     d.shown.assign(web::PicturePixels, 0u);
     d.isOpen = true;
     d.open(title);
-}
-
-int Display::width() const {
-    requireOpen();
-    return DisplayWidth;
-}
-
-int Display::height() const {
-    requireOpen();
-    return DisplayHeight;
 }
 
 void Display::update() {
@@ -86,16 +71,13 @@ void Display::read(KeyEvent& key) {
     key = impl_->read();
 }
 
+// Closing a display that is not open does nothing, as on every platform.
 void Display::close() {
-    requireOpen();
+    if (!impl_->isOpen)
+        return;
     impl_->isOpen = false;
     impl_->close();
     web::page::close();
-}
-
-void Display::requireOpen() const {
-    if (!impl_->isOpen)
-        throw DynamicError("the display is not open");
 }
 
 void Display::take(const std::vector<std::uint32_t>& pixels) { impl_->shown.assign(pixels.begin(), pixels.end()); }
@@ -104,16 +86,20 @@ PixelFormat::~PixelFormat() = default;
 
 Surface::~Surface() = default;
 
-void DynamicError::report() const {
-    std::fprintf(stderr, "%s\n", what());
-    web::page::report(what());
-}
+namespace platform {
 
-void messageBox(const std::string& caption, const std::string& text) {
-    std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+// The page paces itself and keeps no log: the options change nothing.
+void useOption(Display::Impl&, Option) {}
+bool isOpen(const Display::Impl& display) { return display.isOpen; }
+
+const char* const StderrPrefix = "";
+void showReport(const std::string& text) { web::page::report(text.c_str()); }
+void showBox(const std::string& caption, const std::string& text) {
     // A scripted run never stops for a box.
     if (!web::scriptedRun())
         web::page::message(caption.c_str(), text.c_str());
 }
+
+} // namespace platform
 
 } // namespace ptc

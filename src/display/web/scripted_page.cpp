@@ -32,25 +32,8 @@ struct ScriptedPage final : Display::Impl {
         lastBreak = Clock::now();
     }
 
-    // An unseen run ends, when its script ends it, as a closed window ends
-    // a run: nothing to report.
-    template <typename F>
-    auto quietEnd(F step) {
-        try {
-            return step();
-        } catch (const replay::KeyScriptEnded&) {
-            if (unseen)
-                throw Closed();
-            throw;
-        } catch (const replay::UpdateLimitReached&) {
-            if (unseen)
-                throw Closed();
-            throw;
-        }
-    }
-
     void update() override {
-        quietEnd([&] { run.update(shown.data()); });
+        run.update(shown.data());
         const Clock::time_point now = Clock::now();
         if (now - lastBreak < BreakEvery)
             return;
@@ -61,15 +44,15 @@ struct ScriptedPage final : Display::Impl {
     }
 
     bool keyPressed() override { return run.keyPressed(); }
-    KeyEvent read() override {
-        return quietEnd([&] { return run.read(); });
-    }
+    KeyEvent read() override { return run.read(); }
     void close() override {}
 };
 
 } // namespace
 
+// Unseen, its end is a closed window's (replay/scripted_run.h).
 void playScripted(replay::RunScript script, bool unseen) {
+    script.unseen = unseen;
     run = replay::ScriptedRun(std::move(script));
     unseenRun = unseen;
     nextRunIsScripted(true);

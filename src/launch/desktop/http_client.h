@@ -5,10 +5,21 @@
 // against answers made up by a test.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
 namespace vexlo {
+
+// What both clients hold a request to. The server's answers are small JSON
+// objects; anything much larger is no answer of its.
+constexpr std::size_t MaxAnswerBytes = 1024 * 1024;
+constexpr long ConnectLimitMs = 5000;
+constexpr long RequestLimitMs = 20000;
+
+inline std::string answerTooLarge() {
+    return "the answer is larger than " + std::to_string(MaxAnswerBytes) + " bytes";
+}
 
 struct HttpReply {
     long status = 0; // 0: no answer

@@ -110,8 +110,7 @@ std::string keptHeaderLines(const KeptHeader& header) {
         text += "# score: " + std::to_string(*header.score) + "\n";
     const std::string_view end = !header.score ? EndNotYet : header.gameOver ? EndGameOver : EndStopped;
     text += "# end: " + std::string(end) + "\n";
-    if (header.race.daily)
-        text += header.race.scriptLine() + "\n";
+    text += header.race.scriptLine();
     return text;
 }
 

@@ -5,6 +5,7 @@
 // server.
 #include "display/sdl/unseen_run.h"
 #include "game/run_game.h"
+#include "launch/common/watch_plan.h"
 #include "launch/desktop/game_keeper.h"
 #include "launch/desktop/kept_commands.h"
 #include "launch/desktop/options.h"
@@ -54,9 +55,6 @@ AspectChoice choiceOf(Aspect aspect) {
     return aspect == Aspect::SquarePixels ? AspectChoice::Square : AspectChoice::FourByThree;
 }
 
-// The longest run that is watched: the score server's limit.
-constexpr long MaxWatchedUpdates = 1000000;
-
 // The recorded game to watch; exits with status 1 when it cannot be read.
 replay::KeyScript readWatched(std::istream& in, const std::string& name) {
     try {
@@ -91,21 +89,6 @@ replay::KeyScript fetchWatched(const std::string& url, std::string& about) {
     about = run.about;
     std::istringstream in(run.keys);
     return readWatched(in, "run " + std::to_string(link->id));
-}
-
-// The watched run played once unseen and silent first: its total and its
-// crash (window/watch_speed.h).
-ptc::window::WatchPlan planWatch(const std::vector<replay::ScriptedKey>& keys, const replay::Race& race) {
-    ptc::window::WatchPlan plan;
-    replay::RunScript run;
-    run.keys = keys;
-    run.maxUpdates = MaxWatchedUpdates;
-    run.onUpdate = [&plan](long n, const std::uint32_t*) { plan.updated(n, gameOverOnScreen()); };
-    ptc::sdl::playUnseen(std::move(run));
-    soundLayerSetMuted(true);
-    resetGame({.randomState = race.randomState()});
-    runGame();
-    return plan;
 }
 
 // A file named on the command line, or the kept game "best" or "latest"
@@ -155,7 +138,10 @@ void setUpWindow(Run& run, bool keeping) {
         };
     setUp.watched = std::move(run.watched);
     if (setUp.watched) {
-        setUp.watchPlan = planWatch(*setUp.watched, run.race);
+        setUp.watchPlan = planWatch(*setUp.watched, run.race, [](replay::RunScript unseen) {
+            ptc::sdl::playUnseen(std::move(unseen));
+            soundLayerSetMuted(true);
+        });
         setUp.watchSpeed = run.watchSpeed;
         setUp.watchBar = true;
     }
@@ -223,8 +209,7 @@ int play(const Options& options, const std::optional<std::filesystem::path>& set
     }
     if (!options.record.empty()) {
         std::string error;
-        const std::string raceLine = run.race.daily ? run.race.scriptLine() + "\n" : "";
-        run.recording = Recording::create(fromCaller(options.record), error, raceLine);
+        run.recording = Recording::create(fromCaller(options.record), error, run.race.scriptLine());
         if (!run.recording) {
             say(error);
             return 1;

@@ -31,6 +31,12 @@ std::string writeWholeFile(const std::filesystem::path& file, std::string_view t
 // this user may read it where files have modes.
 bool writeNewFile(const std::filesystem::path& file, std::string_view text, bool& exists, std::string& problem);
 
+// The system's part of both: the text whole into a temporary file beside
+// the file, flushed, then put over the file or, when !replace, at its name
+// only if nothing is there (`exists` set otherwise). The problem, or empty.
+std::string writeThroughTemporary(const std::filesystem::path& file, std::string_view text, bool replace,
+                                  bool& exists);
+
 // Makes the file, empty, unless anything is at its name already: taking a
 // name so that no other file is written over. Fails with `exists` set when
 // the name was taken, with `problem` set otherwise.

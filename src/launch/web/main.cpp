@@ -6,6 +6,7 @@
 #include "display/web/page_seam.h"
 #include "display/web/web.h"
 #include "game/run_game.h"
+#include "launch/common/watch_plan.h"
 #include "ptc/ptc.h"
 #include "replay/frame_hash.h"
 #include "replay/key_script.h"
@@ -29,8 +30,6 @@ namespace page = ptc::web::page;
 
 // The replay tool's update limit.
 constexpr long MaxUpdates = 100000;
-// The longest run that is watched: the score server's limit.
-constexpr long MaxWatchedUpdates = 1000000;
 // The replay tool's status for a script it cannot read.
 constexpr int BadScript = 2;
 
@@ -53,7 +52,7 @@ ptc::window::ComfortsSetUp windowSetUp(const replay::Race& race) {
 
 // The keys the player's game took, as a script of its race.
 std::string playersScript(const replay::Race& race) {
-    std::string keys = race.daily ? race.scriptLine() + '\n' : "";
+    std::string keys = race.scriptLine();
     for (const replay::ScriptedKey& key : ptc::web::playersKeys())
         keys += replay::keyScriptLine(key) + '\n';
     return keys;
@@ -99,21 +98,6 @@ int runLive(ptc::window::ComfortsSetUp setUp, bool recording, const replay::Race
     return status;
 }
 
-// A watched run played once unseen and silent first: its total and its
-// crash (window/watch_speed.h).
-ptc::window::WatchPlan planWatch(const replay::KeyScript& script) {
-    ptc::window::WatchPlan plan;
-    replay::RunScript run;
-    run.keys = script.keys;
-    run.maxUpdates = MaxWatchedUpdates;
-    run.onUpdate = [&plan](long n, const std::uint32_t*) { plan.updated(n, vexlo::gameOverOnScreen()); };
-    ptc::web::playScripted(std::move(run), true);
-    soundLayerSetMuted(true);
-    vexlo::resetGame({.randomState = script.race.randomState()});
-    vexlo::runGame();
-    return plan;
-}
-
 } // namespace
 
 // One game with the player's keys, of the race named ("classic" or "daily
@@ -134,7 +118,10 @@ extern "C" EMSCRIPTEN_KEEPALIVE int vexlo_watch(const char* script, int recordin
     if (!read)
         return BadScript;
     ptc::window::ComfortsSetUp setUp = windowSetUp(read->race);
-    setUp.watchPlan = planWatch(*read);
+    setUp.watchPlan = vexlo::planWatch(read->keys, read->race, [](replay::RunScript unseen) {
+        ptc::web::playScripted(std::move(unseen), true);
+        soundLayerSetMuted(true);
+    });
     setUp.watchSpeed = speed;
     setUp.watchChanged = [](const ptc::window::WatchState& state) {
         page::watchChanged(state.speed, state.updates, state.total, state.skipping, state.canSkip);

@@ -5,7 +5,7 @@
 #include "launch/desktop/plain_file.h"
 
 #include "launch/desktop/utf8_path.h"
-#include "launch/windows/utf16.h"
+#include "launch/system/windows/utf16.h"
 
 #include <windows.h>
 
@@ -114,8 +114,6 @@ SmallFile readSmallFile(const std::filesystem::path& file, std::size_t limit, bo
     return result;
 }
 
-namespace {
-
 // Written whole into a temporary file beside it, flushed, then moved over
 // the file, or, when !replace, to its name only if nothing is there
 // (`exists` set otherwise).
@@ -147,19 +145,6 @@ std::string writeThroughTemporary(const std::filesystem::path& file, std::string
     DeleteFileW(temporary.c_str());
     exists = error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS;
     return "cannot write " + textOf(file) + ": " + errorText(error);
-}
-
-} // namespace
-
-std::string writeWholeFile(const std::filesystem::path& file, std::string_view text) {
-    bool exists = false;
-    return writeThroughTemporary(file, text, true, exists);
-}
-
-bool writeNewFile(const std::filesystem::path& file, std::string_view text, bool& exists, std::string& problem) {
-    exists = false;
-    problem = writeThroughTemporary(file, text, false, exists);
-    return problem.empty();
 }
 
 bool createNewFile(const std::filesystem::path& file, bool& exists, std::string& problem) {

@@ -65,12 +65,6 @@ const Curl* openCurl(std::string& why) {
     return opened ? &curl : nullptr;
 }
 
-// The server's answers are small JSON objects; anything much larger is no
-// answer of its.
-constexpr std::size_t MaxBody = 1024 * 1024;
-constexpr long ConnectLimitMs = 5000;
-constexpr long RequestLimitMs = 20000;
-
 struct Received {
     std::string body;
     long retryAfter = -1;
@@ -80,7 +74,7 @@ struct Received {
 std::size_t takeBody(char* data, std::size_t size, std::size_t count, void* into) {
     auto& received = *static_cast<Received*>(into);
     const std::size_t bytes = size * count;
-    if (received.body.size() + bytes > MaxBody) {
+    if (received.body.size() + bytes > MaxAnswerBytes) {
         received.tooLarge = true;
         return 0; // curl stops with a write error
     }
@@ -156,8 +150,8 @@ private:
             reply.body = std::move(received.body);
             reply.retryAfter = received.retryAfter;
         } else {
-            reply.error = received.tooLarge ? "the answer is larger than " + std::to_string(MaxBody) + " bytes"
-                                            : (detail[0] != '\0' ? detail : c_->errorText(code));
+            reply.error =
+                received.tooLarge ? answerTooLarge() : (detail[0] != '\0' ? detail : c_->errorText(code));
         }
         c_->slistFreeAll(headers);
         c_->cleanup(curl);

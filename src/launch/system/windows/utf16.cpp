@@ -1,4 +1,4 @@
-#include "launch/windows/utf16.h"
+#include "launch/system/windows/utf16.h"
 
 #include <windows.h>
 

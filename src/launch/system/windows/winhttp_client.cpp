@@ -4,7 +4,7 @@
 // at most 1 MiB, no redirects followed, http and https only.
 #include "launch/desktop/http_client.h"
 
-#include "launch/windows/utf16.h"
+#include "launch/system/windows/utf16.h"
 
 #include <windows.h>
 #include <winhttp.h>
@@ -18,10 +18,6 @@ namespace vexlo {
 namespace {
 
 using windows::utf16;
-
-constexpr std::size_t MaxBody = 1024 * 1024;
-constexpr int ConnectLimitMs = 5000;
-constexpr int RequestLimitMs = 20000;
 
 class Internet {
 public:
@@ -137,7 +133,8 @@ private:
 
         // Resolving and connecting within the connection's limit; each send
         // and receive within what is left of the whole request's.
-        WinHttpSetTimeouts(session_, ConnectLimitMs, ConnectLimitMs, RequestLimitMs, RequestLimitMs);
+        constexpr int Connect = ConnectLimitMs, Request = RequestLimitMs;
+        WinHttpSetTimeouts(session_, Connect, Connect, Request, Request);
         Internet connection(WinHttpConnect(session_, host.c_str(), parts.nPort, 0));
         if (!connection) {
             reply.error = failure("cannot connect");
@@ -183,8 +180,8 @@ private:
             }
             if (got == 0)
                 break;
-            if (received.size() + got > MaxBody) {
-                reply.error = "the answer is larger than " + std::to_string(MaxBody) + " bytes";
+            if (received.size() + got > MaxAnswerBytes) {
+                reply.error = answerTooLarge();
                 return reply;
             }
             received.append(buffer.data(), got);

@@ -7,7 +7,7 @@
 // the console of a command prompt. Started from the desktop, they go to
 // vexlo-race.log in the settings folder, %APPDATA%\vexlo-race\, besides the
 // boxes the game shows. The log starts anew once it has grown past 256 KiB.
-#include "launch/windows/utf16.h"
+#include "launch/system/windows/utf16.h"
 
 #include <SDL.h>
 #include <windows.h>
