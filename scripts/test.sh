@@ -67,7 +67,7 @@ configure_preset test "$build" ${CMAKE_EXTRA_ARGS:-}
 build_folder "$build"
 
 phase "the browser build"
-WEB_SITE_DIR=$site WEB_CMAKE_ARGS="-DVEXLO_WERROR=ON ${WEB_CMAKE_ARGS:-}" bash scripts/web.sh --zip
+WEB_SITE_DIR=$site WEB_CMAKE_ARGS="-DVEXLO_WERROR=ON -DVEXLO_TESTS=ON ${WEB_CMAKE_ARGS:-}" bash scripts/web.sh --zip
 (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
 
 phase "the tests (and the sanitized build in the background)"
