@@ -4,6 +4,8 @@
 // nothing reads it back out of the words.
 #pragma once
 
+#include <cstddef>
+#include <iterator>
 #include <string>
 
 namespace board {
@@ -19,29 +21,15 @@ enum class RejectionKind {
     NameTaken,     // its name belongs to another player
 };
 
-// The kind's word: escape, unfinished, too_long, time_limit, memory_limit,
-// not_a_key_script, same_game, name_taken (rows from before the kinds were
-// kept whose words matched none of these are "other").
+// The kind's word, in the order of the kinds above (rows from before the
+// kinds were kept whose words matched none of these are "other").
+inline constexpr const char* KindNames[] = {"escape",       "unfinished",       "too_long",  "time_limit",
+                                            "memory_limit", "not_a_key_script", "same_game", "name_taken"};
+static_assert(std::size(KindNames) == static_cast<std::size_t>(RejectionKind::NameTaken) + 1);
+
 constexpr const char* kindName(RejectionKind kind) {
-    switch (kind) {
-    case RejectionKind::Escape:
-        return "escape";
-    case RejectionKind::Unfinished:
-        return "unfinished";
-    case RejectionKind::TooLong:
-        return "too_long";
-    case RejectionKind::TimeLimit:
-        return "time_limit";
-    case RejectionKind::MemoryLimit:
-        return "memory_limit";
-    case RejectionKind::NotAKeyScript:
-        return "not_a_key_script";
-    case RejectionKind::SameGame:
-        return "same_game";
-    case RejectionKind::NameTaken:
-        return "name_taken";
-    }
-    return "other";
+    const auto i = static_cast<std::size_t>(kind);
+    return i < std::size(KindNames) ? KindNames[i] : "other";
 }
 
 struct Rejection {
