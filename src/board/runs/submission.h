@@ -1,12 +1,11 @@
-// The board's rules for a run submitted, in one place: a daily race not
-// open is refused (400), a name banned or
-// owned by another player's key too (403), a key script already on
-// the board too (409), and a sender or a player key with too many runs
-// waiting is asked to come back (429). All of it is checked and the run
-// stored in one transaction, under the locks a verification and a ban take
-// on the name, so the name's owner seen is the one that holds at commit.
-// The outcome's words are said here, for the HTTP API and for the command
-// line alike.
+// The board's rules for a run submitted, in one place: a daily race that
+// is not open is refused (400), a name banned or owned by another player's
+// key too (403), a key script already on the board too (409), and a sender
+// or a player key with too many runs waiting is asked to come back (429).
+// After the race, all of it is checked and the run stored in one
+// transaction, under the locks a verification and a ban take on the name,
+// so the name's owner seen is the one that holds at commit. The outcome's
+// words are said here, for the HTTP API and for the command line alike.
 #pragma once
 
 #include "board/db/connection.h"
