@@ -27,14 +27,20 @@ class Moderation : public ::testing::Test {
 protected:
     Moderation() : db(base.url()) { migrate(db); }
 
-    // A run submitted as the API stores it (key: the player's, or none).
-    long long submit(const std::string& name, const std::string& key = "") {
+    // A run as the API stores it (key: the player's, or none).
+    Submission run(const std::string& name, const std::string& key = "") {
         const auto keys = nameKeys(name);
         Submission run{name, "272 13\n# " + std::to_string(++games) + "\n", keys.skeleton, keys.look, std::nullopt,
                        ""};
         if (!key.empty())
             run.playerKey = digestOf(key);
-        return submitRun(db, run);
+        return run;
+    }
+    long long submit(const std::string& name, const std::string& key = "") {
+        return submitRun(db, run(name, key));
+    }
+    NameStanding standing(const std::string& name, const std::string& key = "") {
+        return nameStanding(db, run(name, key));
     }
     // Claims the oldest waiting run and finishes it as verified with a game
     // of its own (or the game given: a copy).
@@ -142,7 +148,7 @@ TEST_F(Moderation, HidesAndBansEachWithItsRowOfTheLog) {
     EXPECT_EQ(migrate(db), 1);
     const long long wide = verified("\uff21\uff4e\uff4e", 600), waiting = submit("ann");
     EXPECT_EQ(banName(db, "aNN", nameKeys("aNN"), "rude", "Mo"), 3); // the old, the wide, the waiting
-    EXPECT_EQ(nameStanding(db, nameKeys("Ann").skeleton, nameKeys("Ann").look).banned, "rude");
+    EXPECT_EQ(standing("Ann").banned, "rude");
     EXPECT_EQ(verify(500), Finish::Done);
     EXPECT_EQ(status(waiting), "hidden: rude");
     EXPECT_EQ(status(bob), "verified");
@@ -175,7 +181,7 @@ TEST_F(Moderation, TheFirstVerifiedRunClaimsItsNameAndRacesAreSettledAtVerificat
     const std::string a = board::names::newSecret(), b = board::names::newSecret();
     // Three runs under one name, submitted before any is verified.
     const long long byA = submit("Ann", a), byB = submit("ANN", b), keyless = submit("ann");
-    EXPECT_TRUE(nameStanding(db, nameKeys("Ann").skeleton, nameKeys("Ann").look).playerKeys.empty());
+    EXPECT_FALSE(standing("Ann").taken);
     const auto first = claimRun(db, 30), second = claimRun(db, 30), third = claimRun(db, 30);
     EXPECT_EQ(finishVerified(db, *second, 100, 1, "b"), Finish::Done); // b's run is verified first
     EXPECT_EQ(finishVerified(db, *first, 200, 1, "a"), Finish::Refused);
@@ -183,9 +189,10 @@ TEST_F(Moderation, TheFirstVerifiedRunClaimsItsNameAndRacesAreSettledAtVerificat
     EXPECT_EQ(findRun(db, byA)->reason, NameTaken);
     EXPECT_EQ(findRun(db, keyless)->status, "rejected");
     EXPECT_EQ(findRun(db, byB)->status, "verified");
-    EXPECT_EQ(
-        nameStanding(db, nameKeys("\u0391\u039d\u039d").skeleton, nameKeys("\u0391\u039d\u039d").look).playerKeys,
-        std::vector<std::string>{digestOf(b)});
+    // Its look-alikes are b's now: refused under a's key and under none.
+    EXPECT_FALSE(standing("\u0391\u039d\u039d", b).taken);
+    EXPECT_TRUE(standing("\u0391\u039d\u039d", a).taken);
+    EXPECT_TRUE(standing("\u0391\u039d\u039d").taken);
     submit("\uff41nn", b);
     EXPECT_EQ(verify(400), Finish::Done);
     EXPECT_EQ(drift(), "");

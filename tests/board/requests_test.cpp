@@ -6,6 +6,7 @@
 #include "board/api/run_request.h"
 #include "board/api/static_files.h"
 #include "board/api/submitter.h"
+#include "board/runs/submission.h"
 
 #include <gtest/gtest.h>
 
@@ -114,11 +115,14 @@ TEST(RunRequest, TakesTheRaceTheKeysNameAndADailyRunOnlyWhileItsRaceIsOpen) {
     EXPECT_EQ(run.race.name(), "daily 2026-12-10");
     using namespace std::chrono;
     const sys_days day{year(2026) / December / 10};
-    EXPECT_EQ(raceClosed(run.race, day - seconds(1)), "the daily race of 2026-12-10 is not open");
-    EXPECT_EQ(raceClosed(run.race, day), "");
-    EXPECT_EQ(raceClosed(run.race, day + hours(47) + minutes(59)), ""); // a day after its end
-    EXPECT_EQ(raceClosed(run.race, day + hours(48)), "the daily race of 2026-12-10 is not open");
-    EXPECT_EQ(raceClosed(replay::Race{}, day - days(3000)), ""); // the classic race is always open
+    using board::runs::raceOpen;
+    EXPECT_FALSE(raceOpen(run.race, day - seconds(1)));
+    EXPECT_TRUE(raceOpen(run.race, day));
+    EXPECT_TRUE(raceOpen(run.race, day + hours(47) + minutes(59))); // a day after its end
+    EXPECT_FALSE(raceOpen(run.race, day + hours(48)));
+    EXPECT_TRUE(raceOpen(replay::Race{}, day - days(3000))); // the classic race is always open
+    EXPECT_EQ(board::runs::words({board::runs::Submitted::RaceClosed, 0, run.race}, 3),
+              "the daily race of 2026-12-10 is not open");
 }
 
 TEST(Query, NamesTheApisPaths) {

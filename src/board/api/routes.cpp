@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <chrono>
 
 namespace board::api {
 
@@ -116,8 +115,6 @@ Response Api::submit(const Request& request) {
     const RunRequest run = parseRunRequest(request.body);
     if (!run.error.empty())
         return errorResponse(400, run.error);
-    if (const std::string closed = raceClosed(run.race, std::chrono::system_clock::now()); !closed.empty())
-        return errorResponse(400, closed);
     const names::NameKeys keys = names::nameKeys(run.name);
     db::Submission submission{
         run.name, run.keys, keys.skeleton, keys.look, std::nullopt, submitterOf(request.client), run.race.name()};
@@ -125,7 +122,7 @@ Response Api::submit(const Request& request) {
         submission.playerKey = names::digestOf(*run.playerKey);
     return withDatabase(
         [&](db::Connection& db) {
-            const runs::Submitted stored = runs::submit(db, submission, maxWaiting);
+            const runs::Submitted stored = runs::submit(db, submission, maxWaiting, run.race);
             const int status = runs::httpStatus(stored);
             if (status == 202)
                 return jsonResponse(202, json{{"id", stored.id}, {"status", "queued"}});

@@ -197,17 +197,4 @@ RunRequest parseRunRequest(std::string_view body) {
     return run;
 }
 
-std::string raceClosed(const replay::Race& race, std::chrono::system_clock::time_point now) {
-    if (!race.daily)
-        return "";
-    using namespace std::chrono;
-    const replay::Day& day = *race.daily;
-    const sys_days opens{year_month_day{year(day.year), month(static_cast<unsigned>(day.month)),
-                                        std::chrono::day(static_cast<unsigned>(day.day))}};
-    const auto closes = opens + days(2);
-    if (now >= opens && now < closes)
-        return "";
-    return "the daily race of " + replay::dayText(day) + " is not open";
-}
-
 } // namespace board::api

@@ -5,7 +5,6 @@
 
 #include "replay/race.h"
 
-#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,10 +31,5 @@ struct CheckedName {
 // 1 to 24 characters of UTF-8 after trimming, without control characters
 // or markup, and (when strict) none of what names::nameRefusal refuses.
 CheckedName checkName(std::string_view name, bool strict = true);
-
-// Why a run of that race is not taken at `now`, or empty: a daily race is
-// open from the start of its day (UTC) until 24 hours after its end, so
-// that a game begun late in the day can still be sent.
-std::string raceClosed(const replay::Race& race, std::chrono::system_clock::time_point now);
 
 } // namespace board::api

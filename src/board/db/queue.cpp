@@ -42,11 +42,11 @@ const Statement NameLocks{"name_locks", R"(
 SELECT pg_advisory_xact_lock(1, hashtext(skeleton)), pg_advisory_xact_lock(2, hashtext(look))
 FROM runs WHERE id = $1::bigint AND skeleton IS NOT NULL)"};
 
-// Whether another player's key claimed the run's name, and a ban's reason.
+// Whether another player's key claimed the run's name, and a ban's reason
+// (name_standing, as at submission); no row when the run is gone.
 const Statement NameCheck{"name_check", R"(
-SELECT coalesce(bool_or(n.player_key IS NOT NULL AND n.player_key IS DISTINCT FROM r.player_key), false),
-       max(n.banned_reason)
-FROM runs r LEFT JOIN names n ON n.skeleton = r.skeleton OR n.look = r.look
+SELECT s.taken, s.banned_reason
+FROM runs r CROSS JOIN LATERAL name_standing(r.skeleton, r.look, r.player_key) s
 WHERE r.id = $1::bigint)"};
 
 // The first verified run with a key claims its name.
@@ -128,6 +128,8 @@ Finish finishVerified(Connection& db, const Claim& claim, int score, long update
         const std::string id = std::to_string(claim.id);
         db.exec(NameLocks, {id});
         const Result name = db.exec(NameCheck, {id});
+        if (name.rows() == 0)
+            return Finish::Lost;
         if (name.text(0, 0) == "t") {
             if (finishRejected(db, claim, {RejectionKind::NameTaken, NameTaken}) != Finish::Done)
                 return Finish::Lost;

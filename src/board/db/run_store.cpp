@@ -16,8 +16,9 @@ WITH run AS (
   RETURNING id)
 SELECT id, pg_notify('vexlo_runs', '') FROM run)"};
 
+// The same rule as a verification's (name_standing, migration 010).
 const Statement Standing{"name_standing", R"(
-SELECT banned_reason, player_key FROM names WHERE skeleton = $1 OR look = $2)"};
+SELECT taken, banned_reason FROM name_standing($1, $2, $3::bytea))"};
 
 // The copy rule counts runs on the board only: a hidden run's game may
 // come again. It holds within a race, since a script's text names its race.
@@ -139,15 +140,12 @@ long long submitRun(Connection& db, const std::string& name, const std::string& 
     return submitRun(db, Submission{name, keys, nameKeys.skeleton, nameKeys.look, std::nullopt, "", race});
 }
 
-NameStanding nameStanding(Connection& db, const std::string& skeleton, const std::string& look) {
-    const Result r = db.exec(Standing, {skeleton, look});
+NameStanding nameStanding(Connection& db, const Submission& run) {
+    const Result r = db.exec(Standing, {run.skeleton, run.look, keyOf(run)});
     NameStanding standing;
-    for (int row = 0; row < r.rows(); ++row) {
-        if (!r.isNull(row, 0))
-            standing.banned = r.text(row, 0);
-        if (!r.isNull(row, 1))
-            standing.playerKeys.push_back(names::fromHexBytes(r.text(row, 1)));
-    }
+    standing.taken = r.text(0, 0) == "t";
+    if (!r.isNull(0, 1))
+        standing.banned = r.text(0, 1);
     return standing;
 }
 

@@ -32,10 +32,10 @@ struct Waiting {
     long long fromSender = 0, forKey = 0;
 };
 
-// Whom a name belongs to: the names under either of its keys.
+// Whom a run's name belongs to, by either of its keys.
 struct NameStanding {
-    std::optional<std::string> banned;   // the reason
-    std::vector<std::string> playerKeys; // the SHA-256s of the keys that claimed it
+    std::optional<std::string> banned; // the reason
+    bool taken = false;                // another player's key claimed it (the run's own key may have)
 };
 
 struct BoardEntry {
@@ -68,7 +68,7 @@ void lockSender(Connection& db, const Submission& run);
 // a script's text names its race).
 std::optional<long long> runOnBoard(Connection& db, const std::string& keys);
 Waiting waitingRuns(Connection& db, const Submission& run);
-NameStanding nameStanding(Connection& db, const std::string& skeleton, const std::string& look);
+NameStanding nameStanding(Connection& db, const Submission& run);
 std::optional<RunView> findRun(Connection& db, long long id);
 std::optional<std::string> runKeys(Connection& db, long long id);
 // Verified runs of a race, the highest score first and equal scores in

@@ -1,23 +1,34 @@
 #include "board/runs/submission.h"
 
 #include "board/db/queue.h"
-#include "board/names/secret.h"
 
 namespace board::runs {
 
-Submitted submit(db::Connection& db, const db::Submission& run, int maxWaiting) {
+bool raceOpen(const replay::Race& race, std::chrono::system_clock::time_point now) {
+    if (!race.daily)
+        return true;
+    using namespace std::chrono;
+    const replay::Day& day = *race.daily;
+    const sys_days opens{year_month_day{year(day.year), month(static_cast<unsigned>(day.month)),
+                                        std::chrono::day(static_cast<unsigned>(day.day))}};
+    return now >= opens && now < opens + days(2);
+}
+
+Submitted submit(db::Connection& db, const db::Submission& run, int maxWaiting, const replay::Race& race,
+                 std::chrono::system_clock::time_point now) {
+    if (!raceOpen(race, now))
+        return {Submitted::RaceClosed, 0, race};
     db::Transaction transaction(db);
     db::lockName(db, run.skeleton, run.look);
     if (maxWaiting > 0)
         db::lockSender(db, run);
     // Checked again when the run is verified: a run verified meanwhile may
     // claim the name for its key.
-    const db::NameStanding standing = db::nameStanding(db, run.skeleton, run.look);
+    const db::NameStanding standing = db::nameStanding(db, run);
     if (standing.banned)
         return {Submitted::Banned};
-    for (const std::string& owner : standing.playerKeys)
-        if (!run.playerKey || !names::sameDigest(owner, *run.playerKey))
-            return {Submitted::NameTaken};
+    if (standing.taken)
+        return {Submitted::NameTaken};
     if (const auto original = db::runOnBoard(db, run.keys))
         return {Submitted::OnBoard, *original};
     if (maxWaiting > 0) {
@@ -36,6 +47,8 @@ int httpStatus(const Submitted& outcome) {
     switch (outcome.kind) {
     case Submitted::Queued:
         return 202;
+    case Submitted::RaceClosed:
+        return 400;
     case Submitted::Banned:
     case Submitted::NameTaken:
         return 403;
@@ -52,6 +65,8 @@ std::string words(const Submitted& outcome, int maxWaiting) {
     switch (outcome.kind) {
     case Submitted::Queued:
         return "run " + std::to_string(outcome.id) + " queued";
+    case Submitted::RaceClosed:
+        return "the daily race of " + replay::dayText(outcome.race.daily.value_or(replay::Day{})) + " is not open";
     case Submitted::Banned:
         return "this name is banned";
     case Submitted::NameTaken:
