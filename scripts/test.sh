@@ -48,8 +48,11 @@ in_background() {
   setsid nice -n 19 "$@" >"$log" 2>&1 </dev/null &
   background+=("$!")
 }
-# wait_for PID LOG WHAT: shows LOG and fails when the command failed.
+# wait_for PID LOG WHAT: shows LOG and fails when the command failed. What
+# is waited for no longer gives way to anything: back to the usual priority
+# (where this user may raise it again).
 wait_for() {
+  renice -n 0 -g "$1" >/dev/null 2>&1 || true
   wait "$1" || { cat "$2" >&2; echo "test.sh: $3 failed" >&2; exit 1; }
 }
 
