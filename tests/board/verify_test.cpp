@@ -169,6 +169,9 @@ TEST_F(Games, ARunPastItsProcessorTimeOrItsMemoryIsRejectedOfItsKind) {
     EXPECT_EQ(v.outcome, Outcome::Rejected);
     EXPECT_EQ(v.kind, board::RejectionKind::TimeLimit);
     EXPECT_EQ(v.reason, "the game took longer than the time limit of 1 s to verify");
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "no address-space limit under AddressSanitizer (its shadow memory needs terabytes)";
+#endif
     VerifyLimits tight;
     tight.memoryBytes = 1; // below what the child holds already: its first allocation fails
     const Verdict starved = play("272 13\n", tight);
