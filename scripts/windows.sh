@@ -10,9 +10,10 @@
 # Everything comes from Debian: the mingw-w64 cross compiler, and SDL2,
 # SDL2_mixer and libopenmpt built for Windows from Debian's own source
 # packages (scripts/windows-libraries.sh), once per machine, into its cache
-# folder (~/.cache/vexlo-race/windows-libraries, or VEXLO_CACHE_DIR). The game is the preset "windows" of CMakePresets.json;
-# WINDOWS_BUILD_DIR builds elsewhere than build-windows/, and
-# WINDOWS_CMAKE_ARGS is added to the configure line.
+# folder (~/.cache/vexlo-race/windows-libraries, or VEXLO_CACHE_DIR). The
+# game is the preset "windows" of CMakePresets.json; WINDOWS_BUILD_DIR
+# builds elsewhere than build-windows/, and WINDOWS_CMAKE_ARGS is added to
+# the configure line.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/scripts/presets.sh"
